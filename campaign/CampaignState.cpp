@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 
 #include "campaign/files/FixedText.h"
 #include "characters/player/Player.h"
@@ -33,6 +34,11 @@ CampaignState::CampaignState(CampaignMissions& missions, Application& applicatio
 {
     // The in-game state outlives this object: the link is taken back from a living object.
     missions.InstallCampaign(&link);
+    link.fillLoadout = [this](char (*names)[SoldierRecord::ItemNameSize]) {
+        for (int slot = 0; slot < SoldierRecord::SlotCount; ++slot)
+            CopyToField(names[slot], model.Roster().GetDefaultLoadout(slot));
+        StripWeaponsFromLoadout(names);
+    };
     model.firstAidName = [this] {
         const ItemDefinition* kit = this->items.LoadAndFind(firstAidKit);
         return std::string(kit ? kit->name : "");
@@ -40,6 +46,17 @@ CampaignState::CampaignState(CampaignMissions& missions, Application& applicatio
 }
 
 CampaignState::~CampaignState() { missions.WithdrawCampaign(&link); }
+
+void CampaignState::StripWeaponsFromLoadout(char (*names)[SoldierRecord::ItemNameSize])
+{
+    if (!missions.IsNetworkGame())
+        return;
+    for (int slot = 0; slot < SoldierRecord::SlotCount; ++slot) {
+        const ItemDefinition* definition = names[slot][0] ? items.LoadAndFind(names[slot]) : nullptr;
+        if (definition && (definition->kind == 0 || definition->kind == 1))
+            names[slot][0] = '\0';
+    }
+}
 
 void CampaignState::LoadCampaignData()
 {
@@ -124,9 +141,9 @@ void CampaignState::CopySquadToMission()
             continue;
         setup.members[next] = std::uint8_t(i);
         setup.health[next] = std::uint8_t(record.health > 100 ? 100 : record.health);
-        // The soldier's name goes with him; the model stays the mission's, whose files the
-        // level knows how to load.
-        missions.SetSoldierName(next, record.name);
+        // The soldier goes in as himself: his name, his model (the mission's when the campaign
+        // has no soldier models) and his voice.
+        missions.SetSoldier(next, record.name, model.Roster().GetModelName(record.modelIndex), record.voiceIndex);
         for (int slot = 0; slot < SoldierRecord::SlotCount; ++slot)
             CopyToField(setup.itemNames[next][slot], record.itemNames[slot]);
         tookPart[i] = true;
@@ -184,7 +201,7 @@ void CampaignState::StartMission(int kind, int timeOfDay, bool raining)
 {
     missionRaining = raining;
     missions.TakeCampaignRequests(
-        kind, [this] { return missionRaining; }, [timeOfDay] { return timeOfDay; }, [this] { OnMissionFinished(); });
+        kind, model.Events().GetPendingEventType(), [this] { return missionRaining; }, [timeOfDay] { return timeOfDay; }, [this] { OnMissionFinished(); });
     if (kind == CampaignModel::BattleMap && PackFileCanOpen(battleMapStatisticsPath))
         missions.SetAIStatisticsFile(battleMapStatisticsPath);
     application.SetState(&missions.MissionScreen());
@@ -201,14 +218,22 @@ void CampaignState::StartMission(int kind, int timeOfDay, bool raining)
 bool CampaignState::BeginPendingEvent()
 {
     CampaignModel::ScreenState& screen = model.screen;
+    const int prompt = screen.promptKind;
     const int pending = model.Events().GetPendingEventType();
+    screen.promptShown = false;
+    screen.promptKind = CampaignModel::NoPrompt;
+    screen.promptImage.clear();
+    screen.promptText.clear();
+
     std::string path;
     int kind = CampaignModel::ObjectiveMission;
-    if (!screen.pendingMission.empty()) {
+    // An LZ names its own mission, but the squad lands by a helicopter map of the LZ's heat.
+    const bool named = !screen.pendingMission.empty() && strcasecmp(screen.pendingMission.c_str(), "None") != 0;
+    if (named && prompt != CampaignModel::AtLZPrompt) {
         path = screen.pendingMission;
-    } else if (screen.promptKind == CampaignModel::AtLZPrompt || screen.promptKind == CampaignModel::FlareCallPrompt) {
+    } else if (prompt == CampaignModel::AtLZPrompt || prompt == CampaignModel::FlareCallPrompt) {
         path = model.Travel().PickLZMap(model.Travel().IsLZHot(model.GetPlan()));
-        kind = screen.promptKind == CampaignModel::AtLZPrompt ? CampaignModel::LZMap : CampaignModel::FlareCallLanding;
+        kind = prompt == CampaignModel::AtLZPrompt ? CampaignModel::LZMap : CampaignModel::FlareCallLanding;
         // After a flare-call landing the squad may change its equipment.
         if (kind == CampaignModel::FlareCallLanding)
             model.Travel().SetAtOrigin(true);
@@ -217,21 +242,16 @@ bool CampaignState::BeginPendingEvent()
         kind = CampaignModel::BattleMap;
         if (path.empty())
             throw q3DError("Can't find a battle map for the terrain under the squad");
-    } else {
-        return false;
     }
-    missions.ResetForCampaignMission();
-    // A battle map is a map path of its own.
-    if (NamesMissionFile(path.c_str())) {
-        if (!missions.LoadCampaignMission(path.c_str()))
-            throw q3DError("Can't load %s", path.c_str());
-    } else {
-        missions.SetMissionFile(path.c_str());
-    }
-    CopySquadToMission();
     screen.pendingMission.clear();
-    screen.promptShown = false;
-    screen.promptKind = CampaignModel::NoPrompt;
+    if (path.empty())
+        return false;
+    missions.ResetForCampaignMission();
+    // A mission file is read with its squad; a battle map is a map path of its own.
+    missions.SetMissionFile(path.c_str());
+    if (NamesMissionFile(path.c_str()) && !missions.LoadCampaignMission(path.c_str()))
+        throw q3DError("Can't load %s", path.c_str());
+    CopySquadToMission();
     StartMission(kind, model.Travel().GetMissionTimeOfDay(model.GetPlan()), model.Travel().IsRaining());
     return true;
 }

@@ -45,6 +45,9 @@ public:
     // then copies the squad into the in-game state; outside a running campaign only that record
     // goes into squad slot 0.
     void PlaceSoldier(const SoldierRecord& record, int slot);
+    // In a network game (hosting or joined), empties each of the six names that is the item name
+    // of a primary or secondary weapon's definition.
+    void StripWeaponsFromLoadout(char (*names)[SoldierRecord::ItemNameSize]);
     // Refills with the "First Aid Kit" definition's item name for the empty slots.
     void RefillSquad(bool all);
     void RestartMission();
@@ -56,10 +59,11 @@ public:
     // Starts a campaign mission on the in-game state's mission path: kind 0 objective, 1 battle
     // map, 2 LZ map, 3 flare-call landing.
     void StartMission(int kind, int timeOfDay, bool raining);
-    // Starts the mission of the pending prompt or event: the pending mission file (an objective,
-    // a custom map), a landing-zone map (hot by the enemy density under the squad) for an LZ
-    // prompt or a flare-call landing, or a battle map of the terrain under the squad for an
-    // enemy contact. False when nothing is pending. q3DError when no map can be found.
+    // Starts the mission of the pending prompt or event, the prompt cleared: the pending mission
+    // file (an objective, a custom map; "None" names none), a landing-zone map (hot by the enemy
+    // density under the squad) for an LZ prompt or a flare-call landing, or a battle map of the
+    // terrain under the squad for an enemy contact. False when nothing is pending. q3DError when
+    // no map can be found or read.
     bool BeginPendingEvent();
     // Told once by the in-game state when the mission's result is first set.
     void OnMissionFinished();

@@ -284,15 +284,21 @@ function(bexal_benchmark_support)
 endfunction()
 
 # Every benchmark program is listed in benchmarks.txt of the build folder, for the smoke run
-# (scripts/bench-smoke.sh).
+# (scripts/bench-smoke.sh). KEEPS_STATE: the program holds a fixture in a static until its exit
+# (a map, a device, a level made once for its benchmarks), so that what each benchmark leaves to
+# the exit differs from a whole run's; the smoke run also runs each of its benchmarks alone, and
+# those programs are listed in benchmarks-alone.txt.
 function(bexal_benchmark name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "KEEPS_STATE" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   bexal_target_defaults(${name})
   target_compile_options(${name} PRIVATE -Werror=invalid-pch)
   target_precompile_headers(${name} REUSE_FROM bexal_benchmark_pch)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
   set_property(GLOBAL APPEND PROPERTY BEXAL_BENCHMARKS ${name})
+  if(ARG_KEEPS_STATE)
+    set_property(GLOBAL APPEND PROPERTY BEXAL_BENCHMARKS_KEEPING_STATE ${name})
+  endif()
 endfunction()
 
 # Adds every sub-folder of the current folder that has its own CMakeLists.txt, so that a new

@@ -8,6 +8,7 @@
 
 #include "engine/core/q3DError.h"
 #include "engine/filesystem/PackFile.h"
+#include "engine/filesystem/TextLines.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -93,6 +94,15 @@ std::vector<std::string> ReadDefinitionLines(const ItemDefinition& definition, s
     for (int i = 0; i < count; ++i)
         values.push_back(lines.Next());
     return values;
+}
+
+std::vector<std::string> ReadDefinitionConfigLines(const ItemDefinition& definition, std::int32_t offset, int count,
+                                                   int length)
+{
+    std::string storage;
+    const std::string_view text = DefinitionFileView(definition, storage);
+    const std::size_t start = offset < 0 ? text.size() : std::min(std::size_t(offset), text.size());
+    return ConfigLineValues(text.substr(start), std::size_t(std::max(count, 0)), std::size_t(std::max(length - 1, 0)));
 }
 
 const WeaponDefinitionBlock& WeaponDefinitionBlockOf(const ItemDefinition& definition, WeaponDefinitionBlock& storage)

@@ -1,5 +1,8 @@
 #include "items/GrenadeItem.h"
 
+#include <cstdio>
+
+#include "app/framework/Application.h"
 #include "characters/body/AnimationController.h"
 #include "characters/body/Character.h"
 #include "characters/level/LevelScene.h"
@@ -33,6 +36,16 @@ GrenadeItem::GrenadeItem(const ItemDefinition& definition)
     if (resourcePath[4] != "-")
         explosionSoundPath = resourcePath[4];
     drawSound = sound(resourcePath[6]);
+    const auto required = [](const std::string& path) {
+        auto made = std::make_unique<Sound3D>();
+        if (made->Create(Application::Instance()->GetSoundSystem(), path.c_str()) < 0)
+            throw q3DError("Error loading %s", path.c_str());
+        return made;
+    };
+    if (!explosionSoundPath.empty())
+        explosionSound = required(explosionSoundPath);
+    for (std::size_t i = 0; i < bounceSounds.size(); ++i)
+        bounceSounds[i] = required(std::string(kBouncePrefix) + "bounce0" + std::to_string(i + 1) + ".wav");
     for (Sound3D* once : {throwSound.get(), pinSound.get()})
         if (once) {
             once->SetDistances(400.0f, 40.0f, Sound::NoPlay);
@@ -153,6 +166,13 @@ void GrenadeItem::Release()
     // Deleted only when nobody carries it, none are left to throw and none are in flight.
     if (outstanding <= 0 && !owner && magazines <= 0)
         RunningLevel::Scene().DeleteItem(this);
+}
+
+void GrenadeItem::DrawIcon(Device* device)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", magazines);
+    DrawIconCount(device, text);
 }
 
 void GrenadeItem::Select()

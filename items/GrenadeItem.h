@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 
 #include "items/WeaponItem.h"
@@ -33,6 +34,8 @@ public:
     float GetSuitability(int targetKind, float distance) override { (void)targetKind, (void)distance; return -0.0015f; }
     bool CanTransferMagazines() override { return false; }
     bool IsGrenade() override { return true; }
+    // The icon with the grenades left written on it.
+    void DrawIcon(Device* device) override;
     // The HUD's ammunition picture with the grenades left.
     void DrawHUD(Device* device) override { DrawAmmunition(device, magazines); }
     bool IsExplosive() override { return true; }
@@ -61,4 +64,8 @@ private:
     std::unique_ptr<Sound3D> throwSound;
     std::unique_ptr<Sound3D> pinSound;
     std::unique_ptr<Sound3D> drawSound;
+    // Loaded with the item, so that a grenade whose blast or bounce cannot be heard is refused
+    // when it is made rather than when it is thrown.
+    std::unique_ptr<Sound3D> explosionSound;
+    std::array<std::unique_ptr<Sound3D>, 3> bounceSounds;
 };

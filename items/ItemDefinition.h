@@ -98,6 +98,11 @@ private:
 // byte: once per running level, through the level's ItemDefinitionTexts, else at every call.
 // Throws q3DError "Can't load %s!" when the file cannot be opened.
 std::vector<std::string> ReadDefinitionLines(const ItemDefinition& definition, std::int32_t offset, int count);
+// The next count values from the byte offset as a configuration file gives them (blank and "//"
+// lines skipped, a trailing "//" comment and trailing tabs, blanks and commas dropped), each cut to
+// length - 1 characters; missing values are empty. Read as ReadDefinitionLines reads.
+std::vector<std::string> ReadDefinitionConfigLines(const ItemDefinition& definition, std::int32_t offset, int count,
+                                                   int length);
 
 // The definitions of every item kind, sorted by name in ascending byte order.
 class ItemDefinitionList {

@@ -31,7 +31,7 @@ std::list<std::unique_ptr<ItemModelRecord>> records;
 qMesh* ScaleForItems(qMesh* mesh)
 {
     if (mesh) {
-        mesh->Scale(0.1f);
+        mesh->Scale(ItemModelCache::kItemScale);
         mesh->ComputeBounds();
         mesh->ComputeNormals();
     }

@@ -31,6 +31,9 @@ struct ItemModelRecord {
 
 namespace ItemModelCache {
 
+// Item models are authored ten times larger than the world: the cache's meshes are scaled so.
+constexpr float kItemScale = 0.1f;
+
 // The record of the path with one more reference: the cached one, or a new one loaded with the
 // device (scaled by 0.1, bounds and normals computed). Throws q3DError from the model reader.
 ItemModelRecord* Acquire(Device* device, const char* path);

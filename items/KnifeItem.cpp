@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "characters/body/AnimationController.h"
 #include "characters/body/Character.h"
 #include "characters/level/LevelScene.h"
 #include "characters/level/RunningLevel.h"
@@ -90,11 +89,8 @@ void KnifeItem::UpdateTransform(float elapsed)
             stabSounds[stabSoundIndex]->SetPosition(at.x, at.y, at.z, stabHandle);
         }
     }
-    // The use lasts while the stab animation (channels 5 to 7) plays.
-    bool animating = false;
-    if (AnimationController* animation = owner->GetAnimation())
-        for (int channel = 5; channel <= 7 && channel < animation->GetChannelCount(); ++channel)
-            animating = animating || animation->IsPlaying(channel);
+    // The use lasts while the stab animation plays.
+    const bool animating = OwnerStillWorksIt();
     inUse = stabbing || animating;
     stabbing = false;
     WeaponItem::UpdateTransform(elapsed);

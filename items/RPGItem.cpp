@@ -6,7 +6,6 @@
 #include <strings.h>
 
 #include "app/framework/Application.h"
-#include "characters/body/AnimationController.h"
 #include "characters/body/Character.h"
 #include "characters/level/LevelScene.h"
 #include "characters/level/RunningLevel.h"
@@ -32,6 +31,8 @@
 namespace {
 
 constexpr int kLaunchSkill = 5;
+// Seen from behind, the rocket leaves this far along the aim from the shooter, clear of his body.
+constexpr float kThirdPersonLaunchStart = 12.0f;
 
 std::unique_ptr<Sound3D> FixedSound(const char* path)
 {
@@ -55,6 +56,7 @@ RPGItem::RPGItem(const ItemDefinition& definition)
     }
     backSmoke = CreateParticleEffect(LevelItemServices().ParticleEffects(), GetDeviceForLoading(),
                                      "GameData/Items/RPG/RPGBackSmoke.par");
+    backSmokeSize = backSmoke->sizeBase;
     backSmokeRate = backSmoke->emissionRate;
     backSmoke->emissionPaused = true;
     boom1 = FixedSound("GameData/Items/RPG/rocket_boom01.wav");
@@ -106,6 +108,7 @@ bool RPGItem::BeginUse(bool forced)
     if (smokeEffect)
         smokeEffect->emissionPaused = false;
     backSmoke->emissionPaused = false;
+    backSmoke->sizeBase = backSmokeSize;
     backSmoke->emissionRate = backSmokeRate;
     if (launchEffect)
         launchEffect->Detach();
@@ -127,7 +130,7 @@ bool RPGItem::BeginUse(bool forced)
     noiseLevel += noise;
     timeSinceShot = 0.0f;
 
-    const ShotRay ray = TakeShotRay(ItemsGetSkill(owner, kLaunchSkill));
+    const ShotRay ray = TakeShotRay(ItemsGetSkill(owner, kLaunchSkill), kThirdPersonLaunchStart);
     if (projectileType == 0) {
         ItemsAddProjectile(new Rocket(ray.origin, ray.direction, effectiveRange, owner, damage, bulletValue2, 30.0f,
                                       true, projectileModel));
@@ -174,18 +177,16 @@ void RPGItem::UpdateTransform(float elapsed)
     timeSinceShot += elapsed;
     if (timeSinceShot > 0.5f && smokeEffect)
         smokeEffect->emissionPaused = true;
-    bool cycling = false;
-    if (AnimationController* animation = owner->GetAnimation())
-        for (int channel = 5; channel <= 7 && channel < animation->GetChannelCount(); ++channel)
-            cycling = cycling || animation->IsPlaying(channel);
-    inUse = firing || cycling;
+    inUse = firing || OwnerStillWorksIt();
     firing = false;
     WeaponItem::UpdateTransform(elapsed);
     // The back blast fades with the time since the shot.
     if (timeSinceShot > kBackBlastTime || owner->viewMode == 0) {
         backSmoke->emissionPaused = true;
     } else {
-        backSmoke->emissionRate = (kBackBlastTime - timeSinceShot) / kBackBlastTime * backSmokeRate;
+        const float left = (kBackBlastTime - timeSinceShot) / kBackBlastTime;
+        backSmoke->sizeBase = left * backSmokeSize;
+        backSmoke->emissionRate = left * backSmokeRate;
         if (smokeEffect) {
             backSmoke->position = smokeEffect->position;
             Matrix3 turn;

@@ -49,6 +49,7 @@ public:
     bool firing = false;
     float timeSinceShot = 3.4e38f;
     int fireHandle = -1;
+    float backSmokeSize = 0.0f; // the back smoke's particle size as loaded
     float backSmokeRate = 0.0f; // the back smoke's emission rate as loaded
 
     qParticle* GetBackSmoke() const { return backSmoke.get(); }

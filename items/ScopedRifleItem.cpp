@@ -164,16 +164,8 @@ void ScopedRifleItem::UpdateTransform(float elapsed)
     timeSinceShot += elapsed;
     if (timeSinceShot > 0.5f && smokeEffect)
         smokeEffect->emissionPaused = true;
-    // The use lasts while the bolt cycles (the firing animations on channels 5 to 7).
-    bool cycling = false;
-    AnimationController* animation = owner->GetAnimation();
-    if (animation) {
-        for (int channel = 5; channel <= 7 && channel < animation->GetChannelCount(); ++channel)
-            cycling = cycling || animation->IsPlaying(channel);
-        if (owner->posture == Character::Prone && animation->GetChannelCount() > 0 &&
-            animation->GetChannelAnimation(0) == 61)
-            cycling = true;
-    }
+    // The use lasts while the bolt cycles.
+    const bool cycling = OwnerStillWorksIt();
     inUse = firedThisFrame || cycling;
     firedThisFrame = false;
     if (cartridges <= 0 && !inUse) {

@@ -360,22 +360,37 @@ void WeaponItem::Load(SaveStream* stream)
     ownerSkill = skill;
 }
 
-ShotRay WeaponItem::TakeShotRay(float skill)
+ShotRay WeaponItem::TakeShotRay(float skill, float ownerStart)
 {
     const RemoteShot& remote = GetRemoteShot();
-    const ShotRay ray = remote.pending ? remote.ray : AimShot(skill);
+    const ShotRay ray = remote.pending ? remote.ray : AimShot(skill, ownerStart);
     GetLastLocalShot() = ray;
     return ray;
 }
 
-ShotRay WeaponItem::AimShot(float skill)
+ShotRay WeaponItem::AimShot(float skill, float ownerStart)
 {
     ShotRay ray;
     ItemServices& services = LevelItemServices();
     if (!(owner && owner == RunningLevel::Scene().CurrentPlayer() && services.CenterRay(ray.origin, ray.direction)))
         GetFirePoint(ray, nullptr);
+    else if (ownerStart > 0.0f && owner->viewMode == 1)
+        ray.origin = owner->position + ray.direction * ownerStart;
     ApplyDeviation(ray, skill);
     return ray;
+}
+
+bool WeaponItem::OwnerStillWorksIt() const
+{
+    constexpr int kProneFiringAnimation = 61;
+    AnimationController* animation = owner ? owner->GetAnimation() : nullptr;
+    if (!animation)
+        return false;
+    for (int channel = 5; channel <= 7 && channel < animation->GetChannelCount(); ++channel)
+        if (animation->IsPlaying(channel))
+            return true;
+    return owner->posture == Character::Prone && animation->GetChannelCount() > 0 &&
+           animation->GetChannelAnimation(0) == kProneFiringAnimation;
 }
 
 void WeaponItem::ApplyRecoil(float amount)

@@ -122,11 +122,15 @@ public:
     void ApplyDeviation(ShotRay& ray, float skill);
 
     // The owner's aim, deviated with the skill: the screen-centre ray for the local player, else
-    // the fire point.
-    ShotRay AimShot(float skill);
+    // the fire point. With ownerStart above 0 a local player seen from behind (view mode 1) shoots
+    // from that far along the ray from his own position, not from the camera behind him.
+    ShotRay AimShot(float skill, float ownerStart = 0.0f);
     // The ray of the shot being fired: a shot received from the network when one is pending, else
     // the owner's aim at the skill; remembered as the last local shot.
-    ShotRay TakeShotRay(float skill);
+    ShotRay TakeShotRay(float skill, float ownerStart = 0.0f);
+    // The owner still works the weapon: a firing animation plays on channels 5 to 7, or the owner
+    // lies prone with channel 0 on the prone firing animation (61).
+    bool OwnerStillWorksIt() const;
     // The local player's view kicks up by the amount; other owners feel nothing.
     void ApplyRecoil(float amount);
     // Starts a reload when one is due: an owner that holds the weapon, not in use, spare magazines

@@ -11,10 +11,13 @@ void MissionState::WithdrawCampaign(CampaignLink* link)
         links.campaign = nullptr;
 }
 
-void MissionState::SetSoldierName(int member, const char* name)
+void MissionState::SetSoldier(int member, const char* name, const char* model, int voice)
 {
     std::snprintf(level.nameEntries[member], sizeof level.nameEntries[member], "%s", name);
     std::snprintf(level.definition.soldierNames[member], sizeof level.definition.soldierNames[member], "%s", name);
+    if (model && model[0])
+        std::snprintf(level.definition.soldierModels[member], sizeof level.definition.soldierModels[member], "%s", model);
+    level.definition.soldierValues[member] = voice;
 }
 
 void MissionState::ResetForCampaignMission()
@@ -30,9 +33,10 @@ void MissionState::SetAIStatisticsFile(const char* path)
     std::snprintf(level.definition.aiStatsFile, sizeof level.definition.aiStatsFile, "%s", path);
 }
 
-void MissionState::TakeCampaignRequests(int kind, std::function<bool()> raining, std::function<int()> timeOfDay,
-                                        std::function<void()> finished)
+void MissionState::TakeCampaignRequests(int kind, int reinforcementState, std::function<bool()> raining,
+                                        std::function<int()> timeOfDay, std::function<void()> finished)
 {
+    session.campaignReinforcementState = reinforcementState;
     links.weatherRequested = std::move(raining);
     links.timeOfDayRequested = std::move(timeOfDay);
     links.hooks.campaignMissionFinished = std::move(finished);

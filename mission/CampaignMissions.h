@@ -21,11 +21,14 @@ public:
     // --- The local squad ---
     // The set-up the local squad is made from.
     virtual SquadSetup& LocalSetup() = 0;
-    // The name squad member n shows: his name entry and the mission definition's soldier name
-    // (a longer name is cut to the fields).
-    virtual void SetSoldierName(int member, const char* name) = 0;
+    // Squad member n as the campaign's soldier: the name he shows (his name entry and the mission
+    // definition's soldier name, a longer name cut to the fields), the model he is made of (the
+    // definition's model name; empty keeps the mission's) and his voice set (counted from 1).
+    virtual void SetSoldier(int member, const char* name, const char* model, int voice) = 0;
     // The local squad in the level (null: none).
     virtual const Squad* LocalSquad() const = 0;
+    // This machine hosts a network game or is joined to one.
+    virtual bool IsNetworkGame() const = 0;
 
     // --- Readying a mission ---
     // A new game, with no mission definition read.
@@ -36,10 +39,11 @@ public:
     virtual void SetMissionFile(const char* path) = 0;
     // The mission definition's AI statistics file (a battle map's own).
     virtual void SetAIStatisticsFile(const char* path) = 0;
-    // What the campaign asks of the mission it starts: its kind, whether it rains, its time of
-    // day, and the call when its result first changes from 0.
-    virtual void TakeCampaignRequests(int kind, std::function<bool()> raining, std::function<int()> timeOfDay,
-                                      std::function<void()> finished) = 0;
+    // What the campaign asks of the mission it starts: its kind, its reinforcement state (the
+    // encounter that led to it; 6 brings a battle map's "REINFORCE" characters), whether it rains,
+    // its time of day, and the call when its result first changes from 0.
+    virtual void TakeCampaignRequests(int kind, int reinforcementState, std::function<bool()> raining,
+                                      std::function<int()> timeOfDay, std::function<void()> finished) = 0;
 
     // --- Running it ---
     // The in-game screen the application is to show.

@@ -42,7 +42,8 @@ struct MissionLinks {
 
     // Whether the path editor is the current screen (it sees every random character); empty: no.
     std::function<bool()> isPathEditorCurrent;
-    // The vehicle a character rides in (its model), null when none; the vehicles supply it.
+    // The vehicle a character rides in (its model), null when none; the mission answers it from its
+    // vehicles.
     std::function<MapObject*(Character* rider)> ridingVehicleObject;
 
     // The frame's duration in seconds for the update and the drawing; empty: the application's

@@ -29,6 +29,7 @@
 #include "items/TileSounds.h"
 #include "items/events/ScheduledEvent.h"
 #include "items/projectiles/Bullet.h"
+#include "items/vehicles/PassengerVehicleItem.h"
 #include "media/Sound2D.h"
 #include "media/Sound3D.h"
 #include "media/SoundSystem.h"
@@ -190,6 +191,13 @@ MissionState::MissionState()
     controls.typedWords.reserve(24);
     for (const char* word : typedWordList)
         controls.typedWords.push_back(word);
+
+    // A rider's own vehicle is left out of the sight lines to and from him (his eye lies inside
+    // its model), and the squad panel shows him aboard.
+    links.ridingVehicleObject = [this](Character* rider) -> MapObject* {
+        PassengerVehicleItem* vehicle = level.vehicles ? level.vehicles->RidingVehicle(rider) : nullptr;
+        return vehicle ? vehicle->GetLinkedObject() : nullptr;
+    };
 
     LoadResources();
 }
@@ -358,8 +366,10 @@ int MissionState::Enter()
     match.SetPaused(false);
     // Each entry of the screen begins without the "/loc" line; the command brings it back.
     hud.locationShown = false;
-    // The controlled character's movement state 2 keeps the pointer where it is; there is no
+    // A riding controlled character keeps the pointer where it is, and as it is; there is no
     // controlled character until squads exist.
+    if (roster.controlledCharacter && roster.controlledCharacter->IsRiding())
+        return 0;
     Application* application = Application::Instance();
     if (Device* device = application->GetDevice())
         if (platform::os::Window* window = device->GetWindow())
@@ -389,6 +399,19 @@ void MissionState::ResetSession()
     session.sessionStart = 0;
     session.clockRunning = false;
     level.loaded = false;
+    // No vote of the last session runs on; the game mode goes with its level (now, when none is
+    // present).
+    commands.votes.ResetAll();
+    match.SetMissionCounter(0);
+    match.SetMapChangeTime(0);
+    if (!level.present)
+        gameMode.reset();
+    // A new game or session starts in its map's own light and weather, as no campaign's mission,
+    // unless its starter asks again.
+    links.timeOfDayRequested = nullptr;
+    links.weatherRequested = nullptr;
+    session.campaignMissionKind = 0;
+    session.campaignReinforcementState = 0;
     FreeItemDefinitions();
 }
 
@@ -418,6 +441,10 @@ void MissionState::ResetPlayers()
     CopyText(level.nameEntries[5], "Package");
     level.voiceSets[5] = 0;
     CopyText(level.nameEntries[0], Options::Instance()->GetPlayerName());
+    // Each member starts from the campaign's loadout (no weapons in a network game).
+    if (links.campaign)
+        for (auto& names : roster.localSetup.itemNames)
+            links.campaign->FillLoadoutTemplate(names);
 }
 
 void MissionState::ResetForNewGame()
@@ -430,8 +457,6 @@ void MissionState::ResetForNewGame()
     roster.localSetup.members[0] = 0;
     roster.localSetup.setupByte = 0;
     CopyText(session.missionFile, session.commandLineMap);
-    // A new game starts in its map's own light unless its starter asks for another.
-    links.timeOfDayRequested = nullptr;
 }
 
 void MissionState::ApplyServerSettings()
@@ -785,6 +810,7 @@ void MissionState::UpdateOutcomeCamera(float frameTime)
         }
         else if (lost)
             music = "Sound/Music/Taps.ogg";
+        LogToEngine("The mission ends with result %d (%s)", missionResult, music ? music : "no outcome music");
         if (music) {
             application->SetMusicVolume(float(Options::Instance()->GetOption(Options::MusicVolume)) * 0.01f);
             application->PlayMusic(music);
@@ -811,8 +837,8 @@ void MissionState::UpdateOutcomeCamera(float frameTime)
 
 void MissionState::UpdateOutcome()
 {
-    const int limit = match.GetSettingsTimeLimit(); // already in seconds
-    if (limit > 0 && match.GameClock() > float(limit))
+    // At a competitive mode's time limit the map's end decides the result (the mode, on every copy).
+    if (match.TimeLimitLoses())
         SetMissionResult(MissionResult::Lost);
     else
         SetMissionResult(UpdateObjectives());
@@ -820,6 +846,23 @@ void MissionState::UpdateOutcome()
     // then says who won.
     if (gameMode && IsHost(session.Role()) && missionResult == MissionResult::Running && (match.CanEndMatch() || gameMode->IsMapCycleDue()))
         SetMissionResult(gameMode->DecideResult());
+}
+
+void MissionState::UpdateSessionRules()
+{
+    // The game mode, the respawns and the votes run also while the game stands paused.
+    if (gameMode) {
+        gameMode->Update();
+        // The item panel stays shut through the intermission.
+        if (match.IsIntermission())
+            controls.pendingItemDisplayTime = 0;
+        // Nobody comes back while the map ends or the next match counts down.
+        if (CanSave()) {
+            squads.ProcessRespawnRequests();
+            squads.RespawnDueCharacters();
+        }
+    }
+    voting.UpdateVotes();
 }
 
 float MissionState::FrameTime() const
@@ -838,6 +881,7 @@ void MissionState::Update()
     ReadFriendlyFireSettings();
     // The typed line blinks and takes its role colour also while the game stands paused.
     ChatLine::Instance().Update();
+    UpdateSessionRules();
 
     if (missionResult != MissionResult::Running)
         UpdateOutcomeCamera(frameTime);
@@ -891,14 +935,7 @@ void MissionState::Update()
     if (!IsHost(session.Role()) || (links.network && links.network->IsClientConnected()) ||
         CountConnectedPlayers(links.network) > 0)
         match.AdvanceClock(step);
-    voting.UpdateVotes();
     commands.ApplyCheats(session, level, roster);
-    if (gameMode) {
-        gameMode->Update();
-        if (CanSave())
-            squads.ProcessRespawnRequests();
-        squads.RespawnDueCharacters();
-    }
     UpdateMusic(step);
     UpdateConcussion();
 

@@ -18,6 +18,7 @@
 #include "mission/commands/MissionCommands.h"
 #include "mission/drawing/MissionHud.h"
 #include "mission/loading/MapCharacterPlacement.h"
+#include "mission/loading/MapPopulation.h"
 #include "mission/loading/MissionLoading.h"
 #include "mission/loading/MissionLevel.h"
 #include "mission/loading/MissionLevelQueries.h"
@@ -188,12 +189,12 @@ public:
     // --- What the campaign does with its missions (CampaignMissions.cpp) ---
     void InstallCampaign(CampaignLink* link) override;
     void WithdrawCampaign(CampaignLink* link) override;
-    void SetSoldierName(int member, const char* name) override;
+    void SetSoldier(int member, const char* name, const char* model, int voice) override;
     void ResetForCampaignMission() override;
     bool LoadCampaignMission(const char* path) override;
     void SetAIStatisticsFile(const char* path) override;
-    void TakeCampaignRequests(int kind, std::function<bool()> raining, std::function<int()> timeOfDay,
-                              std::function<void()> finished) override;
+    void TakeCampaignRequests(int kind, int reinforcementState, std::function<bool()> raining,
+                              std::function<int()> timeOfDay, std::function<void()> finished) override;
     GameState& MissionScreen() override;
     void BeginCampaignLevel() override;
     int CampaignMissionResult() const override;
@@ -379,6 +380,9 @@ public:
     // character and object not built yet are skipped with a log line each. Throws the props'
     // q3DError.
     void PopulateMap();
+    // What decides which of the map's characters the level makes: the running campaign's battle
+    // and its reinforcement state, the path editor.
+    MapCharacterRules CharacterRules() const;
     // One map character of the prop, placed at its object with its props' orders and its items,
     // under the scene root and in the character list.
     Character* CreateMapCharacter(const CharacterProp& prop);
@@ -480,7 +484,6 @@ public:
 private:
     // The game written into the buffer, grown when it is too small; the length written.
     std::size_t SaveIntoBuffer(int stateKind, std::vector<std::uint8_t>& buffer);
-    std::uint32_t SaveClockMs() const;
     void UpdateOutcomeCamera(float frameTime);
     // Counts the frame run and lets go the mouse buttons whose release waited for it.
     void ReleaseWaitingButtons();
@@ -619,6 +622,8 @@ public:
 private:
     // The session freed the item definitions while a level was present: its unload frees them.
     bool itemDefinitionsStale = false;
+    // A level begun as a new map (not one a saved game loads): on the host its match starts.
+    bool beginningNewLevel = false;
 
     void LoadResources();
     void LoadInterfaceResources();
@@ -651,6 +656,9 @@ private:
     void AnnounceObjective(int completed);
     // The mission's outcome, once a frame while it runs: the time limit, then the objectives.
     void UpdateOutcome();
+    // The network game's rules of the frame before the level moves: the mode, the respawns that
+    // are due and the votes.
+    void UpdateSessionRules();
 
     int missionResult = MissionResult::Running;
 };

@@ -1,6 +1,7 @@
 #include "multiplayer/GameNetwork.h"
 
 #include "engine/core/EngineLog.h"
+#include "mission/session/MissionSession.h"
 #include "mission/rules/MissionRoster.h"
 #include "multiplayer/Administration.h"
 #include "multiplayer/ServerSettings.h"
@@ -18,6 +19,7 @@
 #include "protocol/SquadRecords.h"
 #include "platform/net/NetClock.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -34,11 +36,21 @@ void LogLine(const std::string& line)
     LogToEngine("%s", line.c_str());
 }
 
+// A join waits its own time for the host to accept it and says why it gave up: the layer's
+// attempt outlasts that wait, so that a host slow to answer (one still loading) is waited for as
+// long as the join waits, and never ends the attempt first as a lost connection.
+platform::net::PeerConfig ClientConfig(platform::net::PeerConfig config)
+{
+    if (config.connectTimeoutMs != 0)
+        config.connectTimeoutMs = std::max(config.connectTimeoutMs, MissionSession::JoinWaitMs + 1000);
+    return config;
+}
+
 } // namespace
 
 GameNetwork::GameNetwork(const SessionAccess& mission, Application& application, const Options& options,
                          const platform::net::PeerConfig& config)
-    : mission(mission), shell(application, options), client(config), server(config),
+    : mission(mission), shell(application, options), client(ClientConfig(config)), server(config),
       clientDispatch(protocol::Side::Client, LogLine, [this] { return this->mission.life.IsLevelRunning(); }),
       serverDispatch(protocol::Side::Host, LogLine),
       commandActions(transport, {.kick = [this](int slot) { return KickPlayer(slot); },
@@ -271,6 +283,16 @@ bool GameNetwork::RequestFiles()
     return client.Interface().IsConnected() && client.RequestFiles();
 }
 
+protocol::ScoreTableRecord GameNetwork::MatchScores() const
+{
+    // The mission keeps the table as the score record lays it out.
+    const MissionRoster& roster = mission.roster.Roster();
+    protocol::ScoreTableRecord scores;
+    protocol::FieldReader reader(roster.scoreTable, sizeof roster.scoreTable);
+    protocol::ScoreTableRecord::Fields(scores, reader);
+    return reader.Failed() ? protocol::ScoreTableRecord{} : scores;
+}
+
 void GameNetwork::RunQueryReporting()
 {
     if (!queryListing.listed || !queryListing.listed())
@@ -281,8 +303,8 @@ void GameNetwork::RunQueryReporting()
         place.masterPort = queryListing.masterPort;
         if (queryListing.masterAddress)
             place.masterAddress = queryListing.masterAddress();
-        reporting = std::make_unique<QueryReporting>(server, *slots, place, [] { return platform::net::GetTime(); },
-                                                     LogLine);
+        reporting = std::make_unique<QueryReporting>(server, *slots, [this] { return MatchScores(); }, place,
+                                                     [] { return platform::net::GetTime(); }, LogLine);
     }
     reporting->Process();
 }

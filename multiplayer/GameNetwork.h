@@ -91,6 +91,7 @@ public:
     void KickSlot(int slot) override;
     std::vector<std::uint8_t> ServerSettingsRecord() override;
     std::uint16_t AllowedPlayers() override;
+    void SetAllowedPlayers(std::uint16_t count) override { server.SetAllowedPlayers(count); }
 
     // The loops of ReceivePackets, each once.
     void ClientReceivePackets();
@@ -144,6 +145,8 @@ private:
     ScoreTableSends scoreSends;
 
     void RunQueryReporting();
+    // The match's score table, for the query's players answer.
+    protocol::ScoreTableRecord MatchScores() const;
     QueryListing queryListing;
     std::unique_ptr<QueryReporting> reporting;
 };

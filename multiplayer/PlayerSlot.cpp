@@ -160,19 +160,20 @@ bool PlayerSlots::ReadTable(const std::uint8_t* data, std::size_t length, std::s
         return false;
     }
     protocol::FieldReader reader(data, length);
-    std::array<PlayerSlot, Count> read;
-    for (PlayerSlot& slot : read) {
-        TableEntry entry;
+    std::array<TableEntry, Count> entries;
+    for (TableEntry& entry : entries)
         TableEntry::Fields(entry, reader);
-        slot.id = {entry.address, entry.port};
-        slot.index = entry.index;
-        CleanPlayerNameInto(slot.name, entry.name);
-    }
+    // Nothing of a refused table is used: a field after the one that failed was never checked.
     if (reader.Failed()) {
         error = "a player-slot table with " + reader.Failure();
         return false;
     }
-    slots = read;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        PlayerSlot& slot = slots[i];
+        slot.id = {entries[i].address, entries[i].port};
+        slot.index = entries[i].index;
+        CleanPlayerNameInto(slot.name, entries[i].name);
+    }
     return true;
 }
 

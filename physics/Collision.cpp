@@ -63,7 +63,7 @@ bool CollisionQuery::Begin()
     sink = nullptr;
     // A body without size (or with a size that is not a number) cannot be placed, nor can a move
     // that is not a number: it stays put.
-    if (!PositiveFinite(radii) || !Finite(start) || !Finite(velocity))
+    if (!PositiveFinite(ShapeSizes()) || !Finite(start) || !Finite(velocity))
         return false;
     if (shape == ShapeEllipsoid) {
         fromFrame = Matrix4(Vector4(orientation[0], orientation[1], orientation[2], 0.0f),
@@ -85,7 +85,7 @@ bool CollisionQuery::Begin()
         toFrame.SetIdentity();
         fromFrame.SetIdentity();
         frameVelocity = velocity;
-        box.Begin(radii);
+        box.Begin(boxSizes);
         box.SetMove(velocity);
         sink = &box;
         return true;
@@ -216,6 +216,10 @@ void CollisionSetMode(int shape, int response) { CollisionQuery::Instance().SetM
 void CollisionSetEllipsoid(float radiusX, float radiusY, float radiusZ)
 {
     CollisionQuery::Instance().SetEllipsoid(radiusX, radiusY, radiusZ);
+}
+void CollisionSetBoxSizes(float sizeX, float sizeY, float sizeZ)
+{
+    CollisionQuery::Instance().SetBoxSizes(sizeX, sizeY, sizeZ);
 }
 void CollisionSetBox(const Vector3 corners[16]) { CollisionQuery::Instance().SetBox(corners); }
 void CollisionSetBoxOwner(const double* worldMatrix) { CollisionQuery::Instance().SetBoxOwner(worldMatrix); }

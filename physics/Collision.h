@@ -2,8 +2,9 @@
 
 // The collision query: moves a body through the world against the terrain and the triangles of
 // the map objects. Characters move as an ellipsoid that slides along what it touches (response
-// 0) or stops at the first contact (response 1); vehicles use an oriented box whose contacts are
-// read back with CollisionGetContacts (shape 1, response 2). One query at a time, main thread:
+// 0) or stops at the first contact (response 1); vehicles use an oriented box of the sizes
+// CollisionSetBoxSizes gives, whose contacts are read back with CollisionGetContacts (shape 1,
+// response 2). One query at a time, main thread:
 //
 //     CollisionSetMode(0, 0);
 //     CollisionSetEllipsoid(rx, ry, rz);
@@ -89,6 +90,8 @@ public:
         response = newResponse;
     }
     void SetEllipsoid(float x, float y, float z) { radii = Vector3(x, y, z); }
+    // The box's full sizes along its owner's axes (length, height, width).
+    void SetBoxSizes(float x, float y, float z) { boxSizes = Vector3(x, y, z); }
     void SetBox(const Vector3 corners[16]) { box.SetBox(corners); }
     void SetBoxOwner(const double* worldMatrix) { box.SetOwner(worldMatrix); }
     void SetMove(float x, float y, float z, const float orientation[9], float vx, float vy, float vz);
@@ -114,12 +117,19 @@ private:
     bool Begin();
     void GatherScene(CollisionTriangleSink& sink, const MapObject* ignored);
     void Finish(Vector3* outPosition, float outOrientation[9]);
-    float LargestExtent() const { return std::max(radii.x, std::max(radii.y, radii.z)); }
+    // The shape's sizes: the ellipsoid's radii or the box's sizes.
+    const Vector3& ShapeSizes() const { return shape == ShapeBox ? boxSizes : radii; }
+    float LargestExtent() const
+    {
+        const Vector3& sizes = ShapeSizes();
+        return std::max(sizes.x, std::max(sizes.y, sizes.z));
+    }
 
     CollisionScene* scene = nullptr;
     int shape = ShapeEllipsoid;
     int response = ResponseSlide;
     Vector3 radii{1, 1, 1};
+    Vector3 boxSizes{1, 1, 1};
     Vector3 start;
     float orientation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     Vector3 velocity;
@@ -141,6 +151,7 @@ private:
 void CollisionSetScene(CollisionScene* scene);
 void CollisionSetMode(int shape, int response);
 void CollisionSetEllipsoid(float radiusX, float radiusY, float radiusZ);
+void CollisionSetBoxSizes(float sizeX, float sizeY, float sizeZ);
 void CollisionSetBox(const Vector3 corners[16]);
 void CollisionSetBoxOwner(const double* worldMatrix);
 // The vehicle's matrix as VehicleModel::GetWorldMatrix gives it.

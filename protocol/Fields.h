@@ -52,8 +52,9 @@ inline constexpr int FirstTeam = 1;
 inline constexpr int LastTeam = 8;
 
 // Reads fields with the bounds of the record: a field past its end, a float that is not finite, a
-// text longer than its limit or a value out of its range fails the reader with the reason; later
-// fields then read zero, and the caller refuses the record.
+// text longer than its limit or a value out of its range fails the reader with the reason; that
+// field and every later one then read zero (texts empty), and the caller refuses the record
+// without using any of them.
 class FieldReader {
 public:
     // The fields of a record of `size` bytes begin at `start`; reasons name the record's offsets.
@@ -96,8 +97,8 @@ public:
     {
         const std::size_t at = in.Offset();
         in.Bytes(text, W);
-        if (!Failed() && !std::memchr(text, 0, W)) {
-            text[0] = '\0';
+        if (!std::memchr(text, 0, W)) {
+            std::memset(text, 0, W);
             Fail("an unterminated text of " + std::to_string(W) + " bytes at offset " + std::to_string(at));
         }
     }
@@ -118,8 +119,11 @@ public:
     std::size_t Remaining() const { return in.Remaining(); }
     void Fail(std::string why)
     {
-        if (!Failed())
-            failure = std::move(why);
+        if (Failed())
+            return;
+        failure = std::move(why);
+        // The byte reader is run past its end, which fails it for good: every later field reads zero.
+        in.Skip(in.Remaining() + 1);
     }
 
 private:

@@ -93,7 +93,9 @@ private:
     // LoadTga's work; widen: 24-bit pixels are stored as X8R8G8B8 (same texels), so that a
     // texture made from them uploads its rows as they are instead of decoding them.
     int ReadTga(const char* path, bool widen);
-    void RunScript();
+    // Makes the effects of the texture script; false (with the error text) when the script is
+    // already running for this image further up the load, which a ring of scripts leads to.
+    bool RunScript();
     bool IsCube() const;
     // Lock's work; overwrite: the caller writes every byte before reading any (a file's pixels),
     // so the image's old bytes are neither kept nor cleared.

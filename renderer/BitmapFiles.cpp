@@ -374,7 +374,8 @@ int Bitmap::BuildTextureFromSurface(const char* name, int format)
     record->recreatable = true;
     record->SetName(name);
     record->Register(!(flags & BitmapPrivate));
-    RunScript();
+    if (!RunScript())
+        return -1;
     ReadDescription();
     return 1;
 }
@@ -392,8 +393,7 @@ int Bitmap::Load(const char* path, int format, std::uint32_t newFlags)
         if (TextureRecord* shared = FindByName(path)) {
             ShareRecord(shared);
             ReadDescription();
-            RunScript();
-            return 1;
+            return RunScript() ? 1 : -1;
         }
     }
     if (flags & BitmapSurface) {
@@ -407,10 +407,8 @@ int Bitmap::Load(const char* path, int format, std::uint32_t newFlags)
     if (DataFileExists(dds.c_str())) {
         if (LoadDds(dds.c_str()) != 1)
             return -1;
-        if (record->texture) {
-            RunScript();
-            return 1;
-        }
+        if (record->texture)
+            return RunScript() ? 1 : -1;
         if (flags & BitmapCube) {
             SetError("Can't load cubemap directly");
             return -1;
@@ -448,10 +446,15 @@ int Bitmap::Load(const char* path, int format, std::uint32_t newFlags)
 
 // ---- .shd ----
 
-void Bitmap::RunScript()
+bool Bitmap::RunScript()
 {
     if (!record)
-        return;
+        return true;
+    if (record->scriptRunning) {
+        SetError("%s is loading already: its texture script is reached again through the textures it loads",
+                 record->name);
+        return false;
+    }
     if (!record->scriptRead) {
         record->scriptRead = true;
         const std::string script = WithoutExtension(record->name) + ".shd";
@@ -473,8 +476,16 @@ void Bitmap::RunScript()
             flush();
         }
     }
+    struct Running {
+        TextureRecord* record;
+        explicit Running(TextureRecord* running) : record(running) { record->scriptRunning = true; }
+        ~Running() { record->scriptRunning = false; }
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+    } running(record);
     for (const std::string& line : record->scriptLines)
         AddEffect(line.c_str());
+    return true;
 }
 
 // ---- Writers ----

@@ -34,6 +34,9 @@ struct TextureRecord {
     // for its script on disk once.
     bool scriptRead = false;
     std::vector<std::string> scriptLines;
+    // True while the script's effects are being made: an effect that loads this texture again
+    // (animation frames naming each other in a ring) would otherwise recurse without end.
+    bool scriptRunning = false;
     // Its nodes on the record list and the named list while on them, so that joining and leaving
     // need no search of lists holding every texture.
     PtrListNode* recordNode = nullptr;

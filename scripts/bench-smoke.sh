@@ -3,11 +3,13 @@
 # without warm-up; those that keep a time, an iteration count or a length of play of their own
 # take their short one (BEXAL_BENCH_SHORT, bench/support/ShortRun.h). The figures mean nothing;
 # the run fails when a program exits non-zero (a crash at exit too) or a benchmark reports an
-# error, so that a broken benchmark is seen at once. Then each benchmark runs alone as well, the
-# program ending right after it: what a benchmark leaves to the program's exit (a fixture it keeps
-# for the next one) is destroyed at exit only then, since in a whole run a later benchmark closes
-# it first. Each program's output is in <build>/bench-smoke/<program>.log and .json, each lone
-# run's in <program>.alone.log.
+# error, so that a broken benchmark is seen at once. Then each benchmark of a program that keeps a
+# fixture to its exit (benchmarks-alone.txt, KEEPS_STATE in the benchmark's CMakeLists) runs alone
+# as well, the program ending right after it: what that benchmark leaves to the exit is destroyed
+# there only then, since in a whole run the other benchmarks make and close theirs around it. A
+# program without such a fixture leaves nothing to its exit that the whole run does not. Each
+# program's output is in <build>/bench-smoke/<program>.log and .json, each lone run's in
+# <program>.alone.log.
 #   BEXAL_BUILD_DIR  the build folder (default build); its benchmarks.txt lists the programs
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,6 +39,7 @@ while read -r program; do
     echo "$program: a benchmark reported an error"
     failed+=("$program")
   fi
+  grep -qxF "$program" "$build_dir/benchmarks-alone.txt" || continue
   # Each benchmark (its arguments together) alone; the names as the program lists them.
   families=$(cd "$out" && "$bin/$program" --benchmark_list_tests 2> /dev/null < /dev/null | sed 's|/.*||' | sort -u) || true
   for family in $families; do

@@ -319,13 +319,10 @@ void World::LoadHeightMap()
 void World::LoadColorMap()
 {
     Report(10, "Loading Color Map");
-    // A map without a height image still lays its own tiles and water: the flat ground is only
-    // the heights.
+    // A map without a height image still lays its own tiles and water, from its blocks or its
+    // images: the flat ground is only the heights.
     if (!map->colorData.empty()) {
         tileMap = map->colorData.data();
-    } else if (noHeightImage) {
-        ownTileMap.assign(std::size_t(width) * height, 0);
-        tileMap = ownTileMap.data();
     } else {
         const std::string full = InBase(map->colorMapName);
         D3DBitmap* image = nullptr;
@@ -344,6 +341,13 @@ void World::LoadColorMap()
         if (image->GetBytesPerPixel() != 2) {
             image->Destroy();
             throw q3DError("Color map must be a 16 bit file");
+        }
+        if (noHeightImage && (w != width || h != height)) {
+            // The flat ground takes the colour map's size.
+            width = w;
+            height = h;
+            ownHeightMap.assign(std::size_t(w + 1) * (h + 1) * 3, 128);
+            heightMap = ownHeightMap.data();
         }
         if (w != width || h != height) {
             image->Destroy();
@@ -372,7 +376,7 @@ void World::LoadWaterMap()
         if (map->waterData.size() < waterSamples)
             throw q3DError("Water map holds %zu samples, the map needs %zu", map->waterData.size(), waterSamples);
         waterMap = map->waterData.data();
-    } else if (noHeightImage || strcasecmp(map->waterPath, "none") == 0) {
+    } else if (strcasecmp(map->waterPath, "none") == 0) {
         ownWaterMap.assign(waterSamples + 1, 0);
         waterMap = ownWaterMap.data();
     } else {
@@ -609,7 +613,7 @@ void World::LoadDetailDefinition()
             }
         }
     }
-    detailOn = true;
+    detailOn = detailAllowed;
 }
 
 int World::ImportObject(LibraryEntry* entry, bool keepDirectory)

@@ -112,6 +112,10 @@ public:
     void RemoveObject(MapObject* object);
     int GetObjectPatchReach(const MapObject* object, float* radius) const;
     void GatherObjectsInRadius(const Vector3& point, float radius, std::vector<MapObject*>& list);
+    // The live objects listed in the block of 16 x 16 cells that holds the cell (at most the
+    // block's 4096 slots looked at); empty outside the block grid. An object is listed in every
+    // block its reach covers, so a point's own block holds whatever stands near it.
+    void GatherBlockObjects(int column, int row, std::vector<MapObject*>& list) const;
     LibraryObject* GetLibraryObject(int index);
     int GetLibraryObjectCount() const { return int(libraryObjects.size()); }
     MapObject* GetFirstObject() const { return objects; }
@@ -227,6 +231,9 @@ public:
     bool distanceFade = false;
     float fadeFraction = 0.8f;
     bool detailOn = false;
+    // The player's detail-object option, set before Load: a map with a detail table turns detail
+    // on only when this allows it.
+    bool detailAllowed = true;
     bool terrainOn = true;
     bool lightMapMode = true;
     bool lightMapOff = false;
@@ -294,6 +301,15 @@ public:
     int impostersDrawn = 0;
     ImposterAtlas imposters;
     WorldDrawNode* drawNode = nullptr; // the shared node each object draws through
+    // What the pre-draw props of the object about to be drawn ask of its draw matrix (a bobbing
+    // height, a distance scale): applied over the object's own transform when it is drawn, so
+    // that neither that transform nor a prop's turn of it this frame is lost, then cleared.
+    struct DrawAdjustment {
+        bool setHeight = false;
+        float height = 0.0f;
+        float scale = 1.0f;
+    };
+    DrawAdjustment drawAdjustment;
     struct WorldLight {
         D3DLight* light;
         int libraryIndex;

@@ -155,6 +155,8 @@ void World::RenderObjects()
 
 void World::DrawObject(MapObject* object)
 {
+    const DrawAdjustment adjustment = drawAdjustment;
+    drawAdjustment = DrawAdjustment();
     LibraryObject* library = object->GetLibraryEntry();
     if (!library || !library->mesh)
         return;
@@ -183,6 +185,13 @@ void World::DrawObject(MapObject* object)
     if (!object->hidden || drawAll) {
         Matrix4 transform;
         object->GetTransform(transform);
+        if (adjustment.setHeight)
+            transform.m[13] = adjustment.height;
+        if (adjustment.scale != 1.0f) {
+            Matrix4 scale;
+            scale.MakeScale(adjustment.scale, adjustment.scale, adjustment.scale);
+            transform = scale * transform;
+        }
         drawNode->UseMesh(library->mesh);
         drawNode->local = transform;
         drawNode->world = transform;

@@ -130,6 +130,20 @@ void World::GatherObjectsInRadius(const Vector3& point, float radius, std::vecto
         }
 }
 
+void World::GatherBlockObjects(int column, int row, std::vector<MapObject*>& list) const
+{
+    list.clear();
+    if (column < 0 || row < 0 || column / 16 >= patchColumns || row / 16 >= patchRows)
+        return;
+    const qTerrainPatch& patch = *patches[std::size_t(row / 16 * patchColumns + column / 16)];
+    const int slots = std::min(int(patch.objects.size()), qTerrainPatch::kMaxObjects);
+    for (int slot = 0, seen = 0; slot < slots && seen < patch.objectCount; ++slot)
+        if (MapObject* object = patch.objects[std::size_t(slot)]) {
+            ++seen;
+            list.push_back(object);
+        }
+}
+
 bool BoxesOverlap(const BoundingBox& a, const BoundingBox& b)
 {
     for (int axis = 0; axis < 3; ++axis)

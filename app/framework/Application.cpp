@@ -638,7 +638,7 @@ bool Application::LoadStateKind(std::FILE* file)
 
 bool Application::IsInMenu() const
 {
-    return currentState && currentState->IsMenu();
+    return currentState && currentState->IsInGameMenu();
 }
 
 void Application::Quit(const char* message)

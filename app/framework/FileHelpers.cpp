@@ -2,6 +2,7 @@
 
 #include "engine/core/EngineLog.h"
 #include "engine/filesystem/PackFile.h"
+#include "engine/filesystem/TextLines.h"
 #include "platform/os/File.h"
 #include "platform/os/Messages.h"
 #include "platform/os/Path.h"
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -99,20 +101,14 @@ bool ReadConfigLine(PackFile* file, char* buffer, int length)
         return false;
     char line[ConfigLineSize];
     while (PackFileGets(line, sizeof line, file)) {
-        if ((line[0] == '/' && line[1] == '/') || line[0] == '\n' || line[0] == '\r' || line[0] == '\0')
+        std::string_view text(line);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.remove_suffix(1);
+        std::string_view value;
+        if (!ConfigLineValue(text, value))
             continue;
-        std::size_t size = std::strlen(line);
-        while (size > 0 && (line[size - 1] == '\n' || line[size - 1] == '\r'))
-            line[--size] = '\0';
-        if (char* comment = std::strstr(line, "//")) {
-            *comment = '\0';
-            size = std::size_t(comment - line);
-        }
-        while (size > 0 && (line[size - 1] == '\t' || line[size - 1] == ' ' || line[size - 1] == ','))
-            line[--size] = '\0';
-        if (size > std::size_t(length - 1))
-            size = std::size_t(length - 1);
-        std::memcpy(buffer, line, size);
+        const std::size_t size = std::min(value.size(), std::size_t(length - 1));
+        std::memcpy(buffer, value.data(), size);
         buffer[size] = '\0';
         return true;
     }

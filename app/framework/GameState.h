@@ -21,6 +21,10 @@ public:
 
     // Whether the Application counts this screen as a menu (Application::IsInMenu).
     virtual bool IsMenu() const { return false; }
+    // Whether Application::IsInMenu holds while this screen is current: the screens that stand
+    // over or around a mission (escape menu, briefing and its art, debriefing, player
+    // configuration, bio, options, the load and save screens), not the front end's other menus.
+    virtual bool IsInGameMenu() const { return false; }
     // The Application::StateKind a saved game records while this screen is current, or -1 for a
     // screen that leaves the recorded kind as it was.
     virtual int GetSaveKind() const { return -1; }

@@ -43,17 +43,20 @@ Options::Options()
     std::memcpy(options, DefaultOptions, sizeof options);
     InitKeyNames();
     ResetKeys();
-    // The sound provider defaults to the plain stereo one when the sound system lists it.
-    if (SoundSystem* sound = Application::Instance()->GetSoundSystem()) {
+    options[SoundProvider] = SoundProviderDefault(options[SoundProvider]);
+}
+
+std::int32_t Options::SoundProviderDefault(std::int32_t otherwise) const
+{
+    // The plain stereo provider, when the sound system lists it.
+    if (SoundSystem* sound = Application::Instance()->GetSoundSystem())
         for (int i = 0; i < sound->GetProviderCount(); ++i) {
             const char* name = nullptr;
             if (sound->Get3DProviderAttribute(i, "Name", &name) == 0 && name &&
-                strcasecmp(name, "Fast 2D Positional Audio") == 0) {
-                options[SoundProvider] = i;
-                break;
-            }
+                strcasecmp(name, "Fast 2D Positional Audio") == 0)
+                return i;
         }
-    }
+    return otherwise;
 }
 
 void Options::InitKeyNames()
@@ -83,7 +86,9 @@ const std::int32_t* Options::MachineDefaults()
     Log("        T&L:  %d", int(machine.hardwareVertexProcessing));
     Log("        VRAM: %uMB", unsigned(machine.videoMemory / 1048576));
     std::memcpy(machineDefaults, DefaultOptions, sizeof machineDefaults);
-    machineDefaults[SoundProvider] = options[SoundProvider];
+    // The options are made with the program's parts, before the sound system lists its
+    // providers: the default is looked up again now that it does.
+    machineDefaults[SoundProvider] = SoundProviderDefault(options[SoundProvider]);
     ApplyMachineDefaults(machineDefaults, machine);
     machineDefaultsMade = true;
     return machineDefaults;

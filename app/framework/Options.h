@@ -107,6 +107,9 @@ private:
     bool ReadOptionsFile();
     void ReadKeysFile();
     const std::int32_t* MachineDefaults();
+    // The index of "Fast 2D Positional Audio" in the sound system's provider list; otherwise the
+    // value given when there is no sound system or it lists no such provider.
+    std::int32_t SoundProviderDefault(std::int32_t otherwise) const;
 
     char keyNames[KeyCount][KeyNameSize];
     std::int32_t options[OptionCount];

@@ -33,6 +33,7 @@ public:
 
     // Enter loads the screen's art (a missing backdrop or button throws q3DError); Leave saves the
     // options and frees it.
+    bool IsInGameMenu() const override { return true; }
     int Enter() override;
     int Leave() override;
     void MouseUp(int button, int x, int y, float secondsSincePress) override;

@@ -255,9 +255,11 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program,
             program.device->Log("Connection to %s failed from the command line.", mission->ServerAddress());
             return false;
         }
-        // With the menus skipped the client goes into the host's map as soon as it is named.
-        table.Get<WaitingForHost>()->enterAtOnce = arguments.skipMenu;
-        table.Get<Debrief>()->enterMapAtOnce = arguments.skipMenu;
+        // A test harness's client goes into the host's map as soon as it is named; a player's
+        // passes through the briefing, the fit-out and, between maps, the debriefing.
+        const bool straightIn = arguments.skipMenu && arguments.straightIn;
+        table.Get<WaitingForHost>()->enterAtOnce = straightIn;
+        table.Get<Debrief>()->enterMapAtOnce = straightIn;
         table.GoTo(ScreenId::WaitingForHost);
     } else if (arguments.startServer) {
         table.Get<Briefing>()->commandLineServer = true;
@@ -268,8 +270,9 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program,
             return false;
         }
         ListCommandLineHost(program, table);
-        // With the menus skipped the host plays the command line's map at once.
-        if (arguments.skipMenu && program.mapName[0]) {
+        // A test harness's host plays the command line's map at once; a player's sets his game
+        // up on the host screen.
+        if (arguments.skipMenu && arguments.straightIn && program.mapName[0]) {
             PlayerConfig::TakeDefaultLoadout(table.Context());
             mission->match.ServerSendChangeMap(program.mapName);
             if (mission->match.EnterMap(program.mapName)) {
@@ -280,7 +283,7 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program,
         table.GoTo(ScreenId::HostGame);
     } else if (arguments.skipMenu) {
         if (strcasecmp(platform::os::SplitPath(mission->MissionFile()).ext.c_str(), ".mis") == 0) {
-            table.Get<Briefing>()->startAtOnce = true;
+            table.Get<Briefing>()->startAtOnce = arguments.straightIn;
             table.GoTo(ScreenId::Briefing);
         }
         else {

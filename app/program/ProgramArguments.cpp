@@ -163,9 +163,13 @@ const Switch switches[] = {
     // The test harness's other switch: the file the program writes its view of the running level
     // to when it ends, for comparing the copies of a network game.
     {"-viewfile", Value::Required, [](ProgramArguments& a, const char* v) { a.viewFile = v; }},
+    // The test harness's way straight into the play: with "-skipmenu" the briefing, the fit-out,
+    // the host screen and a client's wait for the next map are passed, so that a test reaches the
+    // running level without clicking through them. A player's "-skipmenu" shows them all.
+    {"-straightin", Value::None, [](ProgramArguments& a, const char*) { a.straightIn = true; }},
 };
 
-static_assert(sizeof switches / sizeof switches[0] == 42);
+static_assert(sizeof switches / sizeof switches[0] == 43);
 
 const Switch* FindSwitch(const char* token)
 {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-// The start-up values the program's command line carries: 40 switches of the game and two of the
-// test harness ("-port", "-viewfile"), each compared exactly
+// The start-up values the program's command line carries: 40 switches of the game and three of the
+// test harness ("-port", "-viewfile", "-straightin"), each compared exactly
 // (case-sensitive, whole token); unknown tokens are ignored and values are cut at their field's
 // limit. The settings record starts from its defaults with "No message of the day" and the server
 // name "Unnamed". A switch whose value may be left out ("-s", "-squad") never takes a following
@@ -22,7 +22,7 @@ struct ProgramArguments {
     static constexpr std::size_t ServerNameLength = 29;
     // "-s" alone, or with a limit outside these, hosts this many players.
     static constexpr int DefaultPlayerLimit = 32;
-    static constexpr int MinimumPlayerLimit = 2;
+    static constexpr int MinimumPlayerLimit = 1;
 
     ProgramArguments();
 
@@ -62,6 +62,8 @@ struct ProgramArguments {
     // "-viewfile": where the program writes what it sees of the running level when it ends, so
     // that the copies of a network game can be compared; empty: nothing is written.
     std::string viewFile;
+    // "-straightin": with "-skipmenu", the menus between the start and the running level passed.
+    bool straightIn = false;
     // Values the parser refused, one log line each; the program writes them to its log.
     std::vector<std::string> problems;
 };

@@ -112,7 +112,7 @@ struct Session {
             if (entry.is_directory())
                 fs::create_directory_symlink(entry.path(), folder / entry.path().filename());
         fs::current_path(folder);
-        ready = play.Start("-win -w 1024 -h 768 -skipmenu -map Maps/Demo/Demo.mis");
+        ready = play.Start("-win -w 1024 -h 768 -skipmenu -straightin -map Maps/Demo/Demo.mis");
         play.beforeFrame = [this] { times->Begin(); };
         play.afterFrame = [this] { times->End(); };
     }

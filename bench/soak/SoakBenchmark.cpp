@@ -423,7 +423,7 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
         const fs::path previous = fs::current_path();
         fs::current_path(hostFolder.path);
         const std::string switches = "-win -w 320 -h 240 -nosound -nodinput -s " + std::to_string(clientCount + 1) +
-                                     " -port 0 -name Host -cycletime " + std::to_string(cycleMinutes) + " -skipmenu -map " + soakMap +
+                                     " -port 0 -name Host -cycletime " + std::to_string(cycleMinutes) + " -skipmenu -straightin -map " + soakMap +
                                      (flagPlay ? " -numteams 2" : "");
         if (StartProgram(switches.c_str()) != ProgramStarted) {
             fs::current_path(previous);
@@ -455,7 +455,7 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
             clients.push_back(std::make_unique<ClientCopy>(
                 clientFolders[std::size_t(i)]->path,
                 std::vector<std::string>{"-c", "127.0.0.1", "-port", std::to_string(relay->Port(i)), "-name",
-                                         "Client" + std::to_string(i + 1), "-skipmenu", "-viewfile", "view.txt"}));
+                                         "Client" + std::to_string(i + 1), "-skipmenu", "-straightin", "-viewfile", "view.txt"}));
             if (burstJoins)
                 continue;
             ClientCopy& client = *clients.back();
@@ -532,7 +532,7 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
             clients[i] = std::make_unique<ClientCopy>(
                 clientFolders[i]->path,
                 std::vector<std::string>{"-c", "127.0.0.1", "-port", std::to_string(Program().network->Server().GetPort()),
-                                         "-name", "Client" + std::to_string(i + 1), "-skipmenu", "-viewfile", "view.txt"});
+                                         "-name", "Client" + std::to_string(i + 1), "-skipmenu", "-straightin", "-viewfile", "view.txt"});
             ClientCopy& joining = *clients[i];
             if (!TurnMainLoopUntil([&] { return joining.Logged("connection request accepted") || !joining.Running(); }) ||
                 !joining.Running()) {

@@ -70,8 +70,12 @@ public:
 };
 
 struct Bench {
-    Bench()
+    Bench() { PlaceCars(); }
+    // The twenty cars made afresh on the start grid, settled and set driving: each run of the frame
+    // benchmark times the same scene from the same start.
+    void PlaceCars()
     {
+        cars.clear();
         seedMT(1);
         if (!world)
             return;
@@ -112,6 +116,7 @@ Bench& TheBench()
 void BM_TwentyCarsFrame(benchmark::State& state)
 {
     Bench& bench = TheBench();
+    bench.PlaceCars();
     if (bench.cars.empty()) {
         state.SkipWithError("the demo map or the demo car did not load");
         return;
@@ -129,6 +134,7 @@ void BM_TwentyCarsFrame(benchmark::State& state)
 void BM_TwentyCarsFrameBaseline(benchmark::State& state)
 {
     Bench& bench = TheBench();
+    bench.PlaceCars();
     if (bench.cars.empty()) {
         state.SkipWithError("the demo map or the demo car did not load");
         return;

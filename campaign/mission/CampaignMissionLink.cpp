@@ -31,3 +31,9 @@ void CampaignMissionLink::LoadBlocks(SaveStream& stream)
     if (model.IsActive())
         model.EnsureConstructionFilesKeepingRoster();
 }
+
+void CampaignMissionLink::FillLoadoutTemplate(char (*names)[40])
+{
+    if (fillLoadout)
+        fillLoadout(names);
+}

@@ -2,6 +2,8 @@
 
 #include "mission/services/CampaignLink.h"
 
+#include <functional>
+
 class CampaignModel;
 
 // The campaign model's answers to the running level and the saved games.
@@ -23,8 +25,13 @@ public:
     int GetAirstrikesRemaining() override;
     void UseAirstrike() override;
     void SetAirstrikeAllowance(int allowance) override;
+    void FillLoadoutTemplate(char (*names)[40]) override;
     void SaveBlocks(SaveStream& stream) override;
     void LoadBlocks(SaveStream& stream) override;
+
+    // What the campaign does for FillLoadoutTemplate (it holds the item definitions); empty: the
+    // names are left as they are.
+    std::function<void(char (*names)[40])> fillLoadout;
 
 private:
     CampaignModel& model;

@@ -254,8 +254,6 @@ void CampaignModel::ArriveAtWaypoint(TimeStep* step)
         break;
     default: break;
     }
-    if (screen.promptShown)
-        screen.travelMode = Stopped;
 }
 
 CampaignEvents::Scene CampaignModel::EventScene()

@@ -179,6 +179,9 @@ void SoldierRecord::Read(const std::uint8_t (&in)[RecordBytes])
         throw q3DError("Soldier record: model index %d is outside -1 to 127", record.modelIndex);
     GetText(in + IconAt, record.iconPath);
     record.voiceIndex = GetInt(in + VoiceAt);
+    // The soldier files give 0 to 1000; the level picks a voice set by it.
+    if (record.voiceIndex < 0 || record.voiceIndex > 1000)
+        throw q3DError("Soldier record: voice index %d is outside 0 to 1000", record.voiceIndex);
     for (int i = 0; i < SlotCount; ++i) {
         std::memcpy(record.itemNames[i], in + ItemsAt + std::size_t(i) * ItemNameSize, ItemNameSize);
         TerminateField(record.itemNames[i]);

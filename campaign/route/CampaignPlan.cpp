@@ -202,13 +202,18 @@ void CampaignPlan::RemoveWaypoint(int index)
 
 namespace {
 
-int FindPointAt(const std::vector<MapPoint>& points, int x, int y, bool exact)
+int FindPointAt(const std::vector<MapPoint>& points, int x, int y, bool exact, const CampaignPlan::ToScreen& toScreen)
 {
+    constexpr float radius = float(CampaignPlan::PickRadius);
     for (std::size_t i = 0; i < points.size(); ++i) {
         const MapPoint& p = points[i];
-        if (exact ? (p.x == x && p.y == y)
-                  : (x >= p.x - CampaignPlan::PickRadius && x < p.x + CampaignPlan::PickRadius &&
-                     y >= p.y - CampaignPlan::PickRadius && y < p.y + CampaignPlan::PickRadius))
+        if (exact) {
+            if (p.x == x && p.y == y)
+                return int(i);
+            continue;
+        }
+        const MapPoint2 at = toScreen ? toScreen(float(p.x), float(p.y)) : MapPoint2{float(p.x), float(p.y)};
+        if (float(x) >= at.x - radius && float(x) < at.x + radius && float(y) >= at.y - radius && float(y) < at.y + radius)
             return int(i);
     }
     return -1;
@@ -216,14 +221,14 @@ int FindPointAt(const std::vector<MapPoint>& points, int x, int y, bool exact)
 
 } // namespace
 
-int CampaignPlan::FindEventAt(int x, int y, bool exact) const
+int CampaignPlan::FindEventAt(int x, int y, bool exact, const ToScreen& toScreen) const
 {
-    return FindPointAt(events, x, y, exact);
+    return FindPointAt(events, x, y, exact, toScreen);
 }
 
-int CampaignPlan::FindWaypointAt(int x, int y, bool exact) const
+int CampaignPlan::FindWaypointAt(int x, int y, bool exact, const ToScreen& toScreen) const
 {
-    return FindPointAt(route, x, y, exact);
+    return FindPointAt(route, x, y, exact, toScreen);
 }
 
 bool CampaignPlan::HasEventAt(int x, int y, int type) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,9 +70,11 @@ public:
     void RemoveWaypoint(int index);
     void ClearRoute() { route.clear(); }
     // With exact, the point at exactly (x, y); otherwise the first within 15 pixels of it
-    // (x and y each in [p - 15, p + 15)). -1 when none.
-    int FindEventAt(int x, int y, bool exact) const;
-    int FindWaypointAt(int x, int y, bool exact) const;
+    // (x and y each in [p - 15, p + 15)). Given where the map view shows a map point, (x, y) is a
+    // screen position and the 15 pixels are the screen's, at any zoom. -1 when none.
+    using ToScreen = std::function<MapPoint2(float mapX, float mapY)>;
+    int FindEventAt(int x, int y, bool exact, const ToScreen& toScreen = {}) const;
+    int FindWaypointAt(int x, int y, bool exact, const ToScreen& toScreen = {}) const;
     bool IsAtLZ(int x, int y) const;
     bool HasEventAt(int x, int y, int type) const;
 

@@ -219,7 +219,7 @@ void AI::FollowRoute(float elapsed)
         segmentProgress = 0.0f;
     }
     steering.FollowSegment(kLookAhead, PathPosition(follower.currentNode), PathPosition(follower.nextNode));
-    segmentProgress += elapsed * moveInput.Length();
+    segmentProgress += elapsed * moveSpeed;
 }
 
 void AI::FollowPatrol(float elapsed)
@@ -247,7 +247,7 @@ void AI::FollowPatrol(float elapsed)
             segmentProgress = 0.0f;
         }
         steering.FollowSegment(kLookAhead, PathPosition(follower.currentNode), PathPosition(follower.nextNode));
-        segmentProgress += elapsed * moveInput.Length();
+        segmentProgress += elapsed * moveSpeed;
         return;
     }
     waitTimer = std::max(waitTimer - elapsed, 0.0f);

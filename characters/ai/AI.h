@@ -159,6 +159,9 @@ public:
     float minBehaviourTime = 5.0f;
     float maxBehaviourTime = 15.0f;
     float segmentProgress = 0.0f;
+    // The speed (units a second) the character last asked to move at; the move of a frame is
+    // asked for after the path is followed and is gone when the next frame follows it.
+    float moveSpeed = 0.0f;
     float waitTimer = 0.0f;
     float chitChatTimer = 0.0f;
     int chitChatHandle = -1;

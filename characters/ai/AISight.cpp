@@ -285,9 +285,12 @@ void AI::Sense(GameObject* source, const StimulusSource& record, float squaredDi
     } else if (squaredDistance < sensor.hearingRange * sensor.hearingRange && record.noise > 0.0f) {
         if (IsRiding()) {
             factors.soundFactor = 0.0f;
-        } else if (sourceCharacter && squaredDistance > 22500.0f) {
-            CarriedItem* held = sourceCharacter->GetHeldItem();
-            factors.soundFactor = held ? float(held->noiseLevel) / record.noise : 0.0f;
+        } else {
+            if (sourceCharacter && squaredDistance > 22500.0f) {
+                CarriedItem* held = sourceCharacter->GetHeldItem();
+                factors.soundFactor = held ? float(held->noiseLevel) / record.noise : 0.0f;
+            }
+            // Rain muffles every sound, near or far.
             if (factors.soundFactor > 0.0f && RunningLevel::AI().PrecipitationKind() == 1)
                 factors.soundFactor *= 0.8f;
         }

@@ -261,6 +261,7 @@ void Soldier::UpdateAI(float elapsed)
         StartAction(0, false);
         moveInput = Vector3();
     }
+    moveSpeed = moveInput.Length();
 
     if (debugOutput) {
         static constexpr struct {

@@ -172,6 +172,8 @@ protected:
     bool HoldsWeapon() const;
     bool HoldsVehicle() const;
     bool TargetInRange();
+    // Whether the hands' channel plays the reload: a burst ends with it.
+    bool ReloadPlays() const;
     void DropTarget() { target.Clear(); }
     void FollowGoal(float elapsed, bool squad);
     // Sets where a held-up follower steps aside to, square to its way towards the goal.
@@ -206,6 +208,22 @@ protected:
     // With nothing to fight: keep to the vehicle, keep cowering, follow the formation, resume the
     // route, or else idle or patrol; `idleRoles` are the roles that keep this soldier off patrol.
     void ChooseRestingState(bool riding, int idleRoles);
+    // The choice of state of the map's fighters (enemy, guard dog): a stunned one stands idle; one
+    // alerted with a target and a held item fights it, held to its post (Stationary) or on the
+    // move; any other rests (`idleRoles` as above). With the nearest squad member beyond the view
+    // distance (`squadInView` clear) the target's distance is measured here. True when it fights.
+    bool DecideFight(bool squadInView, int idleRoles);
+    // What each kind of fighter does its own way: give up the target, take a pending zero-in
+    // (true once), choose how to attack a target in clear sight, whether a target is out of its
+    // reach (it looks where it went instead of going there), and say the search is over.
+    virtual void GiveUpTarget() { target.Clear(); }
+    virtual bool TakeZeroInRequest() { return false; }
+    virtual void ChooseAttackState() { SetState(StateAttack, kNoLimit); }
+    virtual bool TargetOutOfReach() { return false; }
+    virtual void SayEndSearch() {}
+    // Calls the enemies within 100 units once its held item is in use, and is the mission's last
+    // fighter.
+    void CallComradesToFight();
     // A dead soldier's step: target and trigger dropped, the full update while it dies, rest after.
     void UpdateDeadBody(float elapsed, float& deathTimer);
     // When a behaviour asked for a fresh start (the behaviour flag): the flag is cleared, the
@@ -243,6 +261,10 @@ protected:
     // sight so far passes the notice level, when it is the target already or when `always`.
     // `strongestSight` keeps the clearest sight of the look.
     void SenseObject(GameObject* object, float alarmDistance, bool always, float& strongestSight);
+
+private:
+    void DecideStationaryFight();
+    void DecideMobileFight();
 };
 
 // The node of a non-empty list whose point is nearest (the first of equal ones); null for a null

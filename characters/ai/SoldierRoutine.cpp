@@ -1,12 +1,14 @@
-// The routine that the map's computer-driven soldiers (enemy, neutral, dog) share: what they do
-// with nothing to fight, the fresh start a behaviour asks for, their lives and damage, whether
-// they are drawn, and how they sense the characters and events around them.
+// The routine that the map's computer-driven soldiers (enemy, neutral, dog) share: how the
+// fighters choose their state, what they do with nothing to fight, the fresh start a behaviour
+// asks for, their lives and damage, whether they are drawn, and how they sense the characters and
+// events around them.
 #include <algorithm>
 
 #include "app/framework/Options.h"
 #include "characters/ai/AILevelView.h"
 #include "characters/ai/AIMissionServices.h"
 #include "characters/ai/Soldier.h"
+#include "characters/enemy/EnemyAlarm.h"
 #include "characters/enemy/EnemyEvents.h"
 #include "characters/enemy/EnemyMissionServices.h"
 #include "characters/level/CampaignStatistics.h"
@@ -24,6 +26,8 @@ namespace {
 // not exist.
 constexpr float kMaxDamageFactor = 1000.0f;
 constexpr float kMaxScaledDamage = 1.0e9f;
+// A target rated above this is in clear sight.
+constexpr float kFightRating = 10000.0f;
 
 } // namespace
 
@@ -46,15 +50,137 @@ void Soldier::ChooseRestingState(bool riding, int idleRoles)
     }
 }
 
+bool Soldier::DecideFight(bool squadInView, int idleRoles)
+{
+    if (stunTime > 0.0f) {
+        target.Clear();
+        SetState(StateIdle, kNoLimit);
+        return false;
+    }
+    if (!alerted || !target.target || !heldItem) {
+        ChooseRestingState(HoldsVehicle(), idleRoles);
+        return false;
+    }
+    if (!squadInView)
+        target.distanceSquared = position.DistanceSquared(target.target->position);
+    Character* victim =
+        target.target->objectType == CharacterType ? static_cast<Character*>(target.target) : nullptr;
+    CarriedItem* victimHolds = victim ? victim->GetHeldItem() : nullptr;
+    const bool victimInTank =
+        victimHolds && victimHolds->category == CarriedItem::Vehicle && VehicleTypeOf(victimHolds) == 1;
+    if (HoldsVehicle()) {
+        if (target.rating > kFightRating)
+            SetState(StateVehicleAttack, kNoLimit);
+        else
+            GiveUpTarget();
+    } else if (victimInTank && !WeaponIsAntiTank(heldItem)) {
+        // Its weapon does nothing to armour: it lies low and waits.
+        SetPosture(Prone);
+        SetState(StateIdle, kNoLimit);
+    } else if (roles & Stationary) {
+        DecideStationaryFight();
+    } else {
+        DecideMobileFight();
+    }
+    if (victim && target.target == victim) {
+        if (auto* soldier = dynamic_cast<Soldier*>(victim)) {
+            soldier->underAttack = 1;
+            if (heldItem && heldItem->IsInUse())
+                soldier->shotAt = 1;
+        }
+    }
+    return true;
+}
+
+void Soldier::DecideStationaryFight()
+{
+    if (swimming) {
+        SetState(StateIdle, kNoLimit);
+    } else if (target.target->objectType == kAlarmObjectType) {
+        if (position.DistanceSquared(target.target->position) > 100.0f) {
+            GiveUpTarget();
+        } else if (IsFinished(StateUse)) {
+            TriggerAlarm(target.target, true);
+            GiveUpTarget();
+        } else {
+            SetState(StateUse, 1.0f);
+        }
+    } else if (target.rating > kFightRating) {
+        if (TakeZeroInRequest())
+            SetState(StateZeroIn, kNoLimit);
+        else if (state != StateZeroIn || IsFinished(StateZeroIn))
+            SetState(TargetInRange() ? StateStationaryAttack : StateLookAround, kNoLimit);
+        CallComradesToFight();
+    } else if (state != StateZeroIn || IsFinished(StateZeroIn)) {
+        const bool finished = IsFinished(StateLookAround);
+        SetState(StateLookAround, 5.0f);
+        if (awareness > kNoticeLevel)
+            timeLeft = 5.0f;
+        else if (finished)
+            GiveUpTarget();
+    }
+}
+
+void Soldier::DecideMobileFight()
+{
+    if (swimming) {
+        SetState(StateMoveToTarget, kNoLimit);
+        if (awareness > kNoticeLevel)
+            phase = Entering;
+    } else if (target.target->objectType == kAlarmObjectType) {
+        if (IsFinished(StateMoveToTarget)) {
+            SetState(StateUse, 1.0f);
+        } else if (IsFinished(StateUse)) {
+            TriggerAlarm(target.target, true);
+            GiveUpTarget();
+        } else if (state != StateUse) {
+            SetState(StateMoveToTarget, kNoLimit);
+        }
+    } else if (target.rating > kFightRating) {
+        if (TakeZeroInRequest())
+            SetState(StateZeroIn, kNoLimit);
+        else if (state != StateZeroIn || IsFinished(StateZeroIn))
+            ChooseAttackState();
+        CallComradesToFight();
+    } else if (awareness > kNoticeLevel) {
+        if (TargetOutOfReach()) {
+            SetState(StateLookAround, 5.0f);
+        } else {
+            SetState(StateMoveToTarget, kNoLimit);
+            phase = Entering;
+        }
+    } else if (IsFinished(StateMoveToTarget)) {
+        SetState(StateLookAround, 5.0f);
+    } else if (IsFinished(StateLookAround)) {
+        SayEndSearch();
+        GiveUpTarget();
+    } else if (state == StateAttack || state == StateBurstAttack || state == StateChargeAttack ||
+               IsFinished(StateFadeAttack) || IsFinished(StateZeroIn)) {
+        SetState(StateMoveToTarget, kNoLimit);
+    }
+}
+
+void Soldier::CallComradesToFight()
+{
+    if (mayAlertComrades && heldItem && heldItem->IsInUse()) {
+        AlertNearby(EnemyKind, 100.0f, target.target);
+        mayAlertComrades = 0;
+    }
+    RunningLevel::Enemies().SetLastEnemyInCombat(this, 1.0f);
+}
+
 void Soldier::UpdateDeadBody(float elapsed, float& deathTimer)
 {
     const bool dying = RunDeathTimer(elapsed, deathTimer);
     target.Clear();
     StopUsingHeldItem();
-    if (dying)
+    if (dying) {
         Character::Update(elapsed);
-    else
-        LieStill(elapsed);
+        return;
+    }
+    LieStill(elapsed);
+    // The dead walk with nobody: a leader's group goes on under its newest member.
+    HandOverFormation();
 }
 
 bool Soldier::TakeBehaviourRestart()

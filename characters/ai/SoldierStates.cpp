@@ -7,6 +7,7 @@
 #include "characters/ai/AIMissionServices.h"
 #include "characters/ai/AILevelView.h"
 #include "characters/ai/AIStats.h"
+#include "characters/body/AnimationController.h"
 #include "characters/body/AnimationSets.h"
 #include "characters/objects/CarriedItem.h"
 #include "characters/ai/Formation.h"
@@ -42,6 +43,10 @@ float FlatDistanceSquared(const Vector3& a, const Vector3& b)
 
 bool IsLivingCharacter(Character* c) { return c && c->health > 0; }
 
+// The hands' animation channel, and the reload it plays there.
+constexpr int kHandsChannel = 8;
+constexpr int kReloadAnimation = 18;
+
 } // namespace
 
 // --- shared pieces ---
@@ -49,6 +54,12 @@ bool IsLivingCharacter(Character* c) { return c && c->health > 0; }
 bool Soldier::TargetInRange()
 {
     return target.target && GetWeaponRangeSquared() > target.distanceSquared;
+}
+
+bool Soldier::ReloadPlays() const
+{
+    const AnimationController* controller = GetAnimation();
+    return controller && controller->GetChannelAnimation(kHandsChannel) == kReloadAnimation;
 }
 
 void Soldier::EnterFiring()
@@ -121,6 +132,10 @@ void Soldier::Chase(float elapsed)
     GameObject* chased = target.target;
     if (!chased)
         return;
+    // The body turns to the target; the seek, spent on the turn, is posted again for the legs,
+    // which the aiming flag moves along the route towards it.
+    SeekTarget();
+    turnAngle = steering.GetTurnAngle();
     SeekTarget();
     Go(true);
     ReplanChase(*chased);
@@ -171,7 +186,6 @@ void Soldier::UpdateAttack(float elapsed)
         Fire(elapsed);
         return;
     }
-    SeekTarget();
     aiming = 1;
     StopUsingHeldItem();
     Chase(elapsed);
@@ -184,7 +198,7 @@ void Soldier::UpdateBurstAttack(float elapsed)
         phase = Running;
     }
     const bool inRange = TargetInRange();
-    const bool strikeAnimation = previousAction == 18;
+    const bool reloadStarts = ReloadPlays();
     if (timerA > 0.0f && !WeaponIsReloading(heldItem) && inRange) {
         aiming = 0;
         StartAction(0, false);
@@ -192,7 +206,7 @@ void Soldier::UpdateBurstAttack(float elapsed)
         Fire(elapsed);
         if (!WeaponIsAutomatic(heldItem))
             timerA -= elapsed;
-        if (timerA <= 0.0f || strikeAnimation) {
+        if (timerA <= 0.0f || reloadStarts) {
             // The burst is over: move aside (or ahead when far) before the next one.
             timerA = 0.0f;
             target.replan = 1;
@@ -259,7 +273,6 @@ void Soldier::UpdateChargeAttack(float elapsed)
         else
             StopUsingHeldItem();
     }
-    SeekTarget();
     aiming = 1;
     Chase(elapsed);
 }
@@ -331,7 +344,7 @@ void Soldier::UpdateFadeAttack(float elapsed)
     Fire(elapsed);
     if (!WeaponIsAutomatic(heldItem))
         timerA -= elapsed;
-    if (timerA <= 0.0f || previousAction == 18) {
+    if (timerA <= 0.0f || ReloadPlays()) {
         timerA = 0.0f;
         const float back = 30.0f + 20.0f * Draw();
         behaviourFlag = PlanRouteTo(position - facing * back, nullptr) ? 1 : 0;

@@ -554,9 +554,10 @@ void Character::UpdateMapObjectContacts(float elapsed)
     const PropFactory sway = World::GetSwayProxFactory();
     const bool still = previousTurnAngle == 0.0f && lastMove.LengthSquared() == 0.0f;
     if (world && !still) {
-        // The largest sway radius in the demo data is a few units; objects are scaled by at most 2.
-        nearbyObjects.clear();
-        world->GatherObjectsInRadius(position, 40.0f, nearbyObjects);
+        // The objects of the block of 16 x 16 cells that holds the character's cell.
+        int column = 0, row = 0;
+        world->WorldToCell(position.x, position.z, column, row);
+        world->GatherBlockObjects(column, row, nearbyObjects);
         bool sounded = false;
         for (MapObject* object : nearbyObjects) {
             const float distanceSquared = (object->GetPosition() - position).LengthSquared();

@@ -54,7 +54,7 @@ public:
     virtual void LoadVoices(const char* folder);
 
     void DropTarget();
-    void ChooseAttackState();
+    void ChooseAttackState() override;
     // The damage left after the difficulty, the damage-realism option and the toughness.
     int ScaleDamage(int amount);
 
@@ -100,9 +100,10 @@ private:
     void SenseCandidate(GameObject* candidate, float& strongestSight);
     void AnnounceContact();
     void Decide(float elapsed);
-    void DecideStationary();
-    void DecideMobile();
-    void CallComrades();
+    void GiveUpTarget() override { DropTarget(); }
+    bool TakeZeroInRequest() override;
+    bool TargetOutOfReach() override;
+    void SayEndSearch() override { PlayVoice(EndSearch); }
     void UpdateDead(float elapsed);
     void DropInventory();
 };

@@ -129,131 +129,31 @@ void Enemy::AnnounceContact()
     firstContact = 0;
 }
 
-void Enemy::CallComrades()
+bool Enemy::TakeZeroInRequest()
 {
-    if (mayAlertComrades && heldItem && heldItem->IsInUse()) {
-        AlertNearby(EnemyKind, 100.0f, target.target);
-        mayAlertComrades = 0;
-    }
-    RunningLevel::Enemies().SetLastEnemyInCombat(this, 1.0f);
+    if (!firstSight)
+        return false;
+    firstSight = 0;
+    return true;
 }
 
-void Enemy::DecideStationary()
+bool Enemy::TargetOutOfReach()
 {
-    if (swimming) {
-        SetState(StateIdle, kNoLimit);
-    } else if (TargetIsAlarm()) {
-        if (position.DistanceSquared(target.target->position) > 100.0f) {
-            DropTarget();
-        } else if (IsFinished(StateUse)) {
-            TriggerAlarm(target.target, true);
-            DropTarget();
-        } else {
-            SetState(StateUse, 1.0f);
-        }
-    } else if (target.rating > kClearSight) {
-        if (firstSight) {
-            SetState(StateZeroIn, kNoLimit);
-            firstSight = 0;
-        } else if (state != StateZeroIn || IsFinished(StateZeroIn)) {
-            SetState(TargetInRange() ? StateStationaryAttack : StateLookAround, kNoLimit);
-        }
-        CallComrades();
-    } else if (!(state == StateZeroIn && !IsFinished(StateZeroIn))) {
-        const bool finished = IsFinished(StateLookAround);
-        SetState(StateLookAround, 5.0f);
-        if (awareness > 30.0f)
-            timeLeft = 5.0f;
-        else if (finished)
-            DropTarget();
-    }
-}
-
-void Enemy::DecideMobile()
-{
-    if (swimming) {
-        SetState(StateMoveToTarget, kNoLimit);
-        if (awareness > 30.0f)
-            phase = Entering;
-    } else if (TargetIsAlarm()) {
-        if (IsFinished(StateMoveToTarget)) {
-            SetState(StateUse, 1.0f);
-        } else if (IsFinished(StateUse)) {
-            TriggerAlarm(target.target, true);
-            DropTarget();
-        } else if (state != StateUse) {
-            SetState(StateMoveToTarget, kNoLimit);
-        }
-    } else if (target.rating > kClearSight) {
-        if (firstSight) {
-            SetState(StateZeroIn, kNoLimit);
-            firstSight = 0;
-        } else if (state == StateZeroIn) {
-            if (IsFinished(StateZeroIn))
-                ChooseAttackState();
-        } else {
-            ChooseAttackState();
-        }
-        CallComrades();
-    } else if (awareness > 30.0f) {
-        const bool flaggedEvent = target.target->objectType == kEventType && MissionEventFlag(target.target) > 0;
-        const bool riderTarget = TargetIsCharacter() && InVehicleNotTank(static_cast<Character*>(target.target));
-        if (flaggedEvent || riderTarget) {
-            SetState(StateLookAround, 5.0f);
-        } else {
-            SetState(StateMoveToTarget, kNoLimit);
-            phase = Entering;
-        }
-    } else if (IsFinished(StateMoveToTarget)) {
-        SetState(StateLookAround, 5.0f);
-    } else if (IsFinished(StateLookAround)) {
-        PlayVoice(EndSearch);
-        DropTarget();
-    } else if (state == StateAttack || state == StateBurstAttack || state == StateChargeAttack ||
-               IsFinished(StateFadeAttack) || IsFinished(StateZeroIn)) {
-        SetState(StateMoveToTarget, kNoLimit);
-    }
+    // A mission event that asks to be looked at from afar, or a rider in anything but a tank.
+    const bool flaggedEvent = target.target->objectType == kEventType && MissionEventFlag(target.target) > 0;
+    return flaggedEvent || (TargetIsCharacter() && InVehicleNotTank(static_cast<Character*>(target.target)));
 }
 
 void Enemy::Decide(float elapsed)
 {
     (void)elapsed;
-    if (stunTime > 0.0f) {
-        target.Clear();
-        SetState(StateIdle, kNoLimit);
+    if (!DecideFight(squadDistanceSquared < viewDistanceSquared, Stationary | StationaryPatrol))
         return;
+    if (!InVehicle() && choosePosture && state != StateIdle && state != StateUse && state != StateZeroIn &&
+        HearsGunfire()) {
+        choosePosture = 0;
+        ChooseAttackPosture();
     }
-    if (alerted && target.target && heldItem) {
-        if (squadDistanceSquared >= viewDistanceSquared)
-            target.distanceSquared = position.DistanceSquared(target.target->position);
-        if (InVehicle()) {
-            if (target.rating > kClearSight)
-                SetState(StateVehicleAttack, kNoLimit);
-            else
-                DropTarget();
-        } else if (TargetInTank() && !WeaponIsAntiTank(heldItem)) {
-            Character::SetPosture(Prone);
-            SetState(StateIdle, kNoLimit);
-        } else if (roles & Stationary) {
-            DecideStationary();
-        } else {
-            DecideMobile();
-        }
-        if (TargetIsCharacter()) {
-            if (auto* victim = dynamic_cast<Soldier*>(target.target)) {
-                victim->underAttack = 1;
-                if (heldItem && heldItem->IsInUse())
-                    victim->shotAt = 1;
-            }
-        }
-        if (!InVehicle() && choosePosture && state != StateIdle && state != StateUse && state != StateZeroIn &&
-            HearsGunfire()) {
-            choosePosture = 0;
-            ChooseAttackPosture();
-        }
-        return;
-    }
-    ChooseRestingState(InVehicle(), Stationary | StationaryPatrol);
 }
 
 void Enemy::DropInventory()
@@ -290,6 +190,8 @@ void Enemy::UpdateDead(float elapsed)
             position.y = world->GetWaterHeight(position) + world->GetWaveHeight(position) - 5.0f;
     }
     LieStill(elapsed);
+    // The dead walk with nobody: a leader's patrol goes on under its newest member.
+    HandOverFormation();
 }
 
 void Enemy::Update(float elapsed)

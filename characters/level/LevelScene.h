@@ -20,7 +20,8 @@ public:
     virtual Vector3 CameraPosition() = 0;
     // The character the local human controls (the camera follows it); may be null.
     virtual Character* CurrentPlayer() = 0;
-    // Height of the walkable surface below the point; 3.4e38 when there is none.
+    // Height of the walkable surface below the point: the terrain or a map object's floor (a bridge,
+    // a roof), probing upward when nothing lies below; 3.4e38 when there is none.
     virtual float GroundHeight(const Vector3& point) = 0;
     // Every character of the level (the contact test walks it).
     virtual const std::vector<Character*>& Characters() = 0;

@@ -63,7 +63,9 @@ private:
     void UpdateHeight();
     void Sense();
     void Announce();
-    void Decide();
-    void DecideStationary();
-    void DecideMobile();
+    void GiveUpTarget() override { ClearTarget(); }
+    bool TakeZeroInRequest() override;
+    void ChooseAttackState() override { SetState(StateChargeAttack, kNoLimit); }
+    bool TargetOutOfReach() override;
+    void SayEndSearch() override { Say(VoiceSets::EndSearch); }
 };

@@ -20,7 +20,6 @@
 namespace {
 
 constexpr int kEventType = 4;
-constexpr float kClearSight = 10000.0f;
 // The action that plays the firing row on the hands' channel.
 constexpr int kBiteAction = 16;
 
@@ -140,123 +139,19 @@ void Animal::Announce()
     firstContact = 0;
 }
 
-void Animal::DecideMobile()
+bool Animal::TakeZeroInRequest()
 {
-    const bool alarmTargeted = target.target->objectType == kAlarmObjectType;
-    if (swimming) {
-        SetState(StateMoveToTarget, kNoLimit);
-        if (awareness > kNoticeLevel)
-            phase = Entering;
-    } else if (alarmTargeted) {
-        if (IsFinished(StateMoveToTarget)) {
-            SetState(StateUse, 1.0f);
-        } else if (IsFinished(StateUse)) {
-            TriggerAlarm(target.target, true);
-            ClearTarget();
-        } else if (state != StateUse) {
-            SetState(StateMoveToTarget, kNoLimit);
-        }
-    } else if (target.rating > kClearSight) {
-        if (savedBytes[1]) {
-            savedBytes[1] = 0;
-            SetState(StateZeroIn, kNoLimit);
-        } else if (state != StateZeroIn || IsFinished(StateZeroIn)) {
-            SetState(StateChargeAttack, kNoLimit);
-        }
-    } else if (awareness > kNoticeLevel) {
-        // A target driving off in a car or truck is past catching: it looks where it went.
-        const int ridden = DogTargetVehicleType(target.target);
-        if (ridden >= 0 && ridden != 1) {
-            SetState(StateLookAround, 5.0f);
-        } else {
-            SetState(StateMoveToTarget, kNoLimit);
-            phase = Entering;
-        }
-    } else if (IsFinished(StateMoveToTarget)) {
-        SetState(StateLookAround, 5.0f);
-    } else if (IsFinished(StateLookAround)) {
-        Say(VoiceSets::EndSearch);
-        ClearTarget();
-    } else if (state == StateAttack || state == StateBurstAttack || state == StateChargeAttack ||
-               IsFinished(StateFadeAttack) || IsFinished(StateZeroIn)) {
-        SetState(StateMoveToTarget, kNoLimit);
-    }
+    if (!savedBytes[1])
+        return false;
+    savedBytes[1] = 0;
+    return true;
 }
 
-void Animal::DecideStationary()
+bool Animal::TargetOutOfReach()
 {
-    // A dog on a chain barks and looks about where it stands; in water it only keeps afloat.
-    if (swimming) {
-        SetState(StateIdle, kNoLimit);
-    } else if (target.target->objectType == kAlarmObjectType) {
-        if (position.DistanceSquared(target.target->position) > 100.0f) {
-            ClearTarget();
-        } else if (IsFinished(StateUse)) {
-            TriggerAlarm(target.target, true);
-            ClearTarget();
-        } else {
-            SetState(StateUse, 1.0f);
-        }
-    } else if (target.rating > kClearSight) {
-        if (savedBytes[1]) {
-            savedBytes[1] = 0;
-            SetState(StateZeroIn, kNoLimit);
-        } else if (state != StateZeroIn || IsFinished(StateZeroIn)) {
-            SetState(TargetInRange() ? StateStationaryAttack : StateLookAround, kNoLimit);
-        }
-    } else if (state != StateZeroIn || IsFinished(StateZeroIn)) {
-        const bool finished = IsFinished(StateLookAround);
-        SetState(StateLookAround, 5.0f);
-        if (awareness > kNoticeLevel)
-            timeLeft = 5.0f;
-        else if (finished)
-            ClearTarget();
-    }
-}
-
-void Animal::Decide()
-{
-    if (stunTime > 0.0f) {
-        target.Clear();
-        SetState(StateIdle, kNoLimit);
-        return;
-    }
-    if (alerted && target.target && heldItem) {
-        if (squadDistanceSquared >= farDistanceSquared)
-            target.distanceSquared = position.DistanceSquared(target.target->position);
-        if (HoldsVehicle()) {
-            if (target.rating > kClearSight)
-                SetState(StateVehicleAttack, kNoLimit);
-            else
-                ClearTarget();
-            return;
-        }
-        if (DogTargetVehicleType(target.target) == 1 && !WeaponIsAntiTank(heldItem)) {
-            // Its teeth do nothing to armour: it lies down and waits.
-            SetPosture(Prone);
-            SetState(StateIdle, kNoLimit);
-        } else if (roles & Stationary) {
-            DecideStationary();
-        } else {
-            DecideMobile();
-        }
-        if (target.target && target.rating > kClearSight) {
-            if (mayAlertComrades && heldItem && heldItem->IsInUse()) {
-                AlertNearby(EnemyKind, 100.0f, target.target);
-                mayAlertComrades = 0;
-            }
-            RunningLevel::Enemies().SetLastEnemyInCombat(this, 1.0f);
-        }
-        if (TargetIsCharacter()) {
-            if (auto* victim = dynamic_cast<Soldier*>(target.target)) {
-                victim->underAttack = 1;
-                if (heldItem && heldItem->IsInUse())
-                    victim->shotAt = 1;
-            }
-        }
-        return;
-    }
-    ChooseRestingState(HoldsVehicle(), AlarmResponder | StationaryPatrol);
+    // A target driving off in a car or truck is past catching: it looks where it went.
+    const int ridden = DogTargetVehicleType(target.target);
+    return ridden >= 0 && ridden != 1;
 }
 
 void Animal::Update(float elapsed)
@@ -286,7 +181,7 @@ void Animal::Update(float elapsed)
     senseTimer -= elapsed;
     Sense();
     Announce();
-    Decide();
+    DecideFight(squadDistanceSquared < farDistanceSquared, AlarmResponder | StationaryPatrol);
     Soldier::UpdateAI(elapsed);
     TakeBehaviourRestart();
     underAttack = 0;

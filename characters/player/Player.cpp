@@ -146,6 +146,17 @@ float Player::GetAccuracyAdjustment()
     }
 }
 
+int Player::CountArrivedSquadmates()
+{
+    int arrived = 0;
+    for (int i = 0; squad && i < squad->GetMemberCount(); ++i) {
+        const Player* member = squad->GetMember(i);
+        if (member && member != this && member->order == OrderMoveFinished)
+            ++arrived;
+    }
+    return arrived;
+}
+
 bool Player::StartAction(int action, bool force)
 {
     if (action == 21 && kind == SquadKind && RunningLevel::Scene().IsTutorial())

@@ -54,6 +54,7 @@ public:
     float GetCarriedWeight() override;
     float GetSkill(int index) override;
     float GetAccuracyAdjustment() override;
+    int CountArrivedSquadmates() override;
     void Update(float elapsed) override;
 
     // The lives of the server settings in a network game, else unlimited (255).

@@ -182,6 +182,8 @@ void Player::UpdateView(float elapsed)
         offsetTarget = 20.0f;
     else if (viewMode == 2 && !leavingCommandMode)
         offsetTarget = commandCameraHeight;
+    else if (IsRiding())
+        offsetTarget = attachOffset; // a rider watches from his vehicle's chase distance
     else if (zoomed)
         offsetTarget = 2.5f;
     attachOffset = Approach(attachOffset, offsetTarget, elapsed, 6.0f, 0.01f);

@@ -33,3 +33,29 @@ void ForEachTextLine(std::string_view text, std::size_t maxLength,
         start = next;
     }
 }
+
+bool ConfigLineValue(std::string_view line, std::string_view& value)
+{
+    if (line.empty() || line[0] == '\r' || line.substr(0, 2) == "//")
+        return false;
+    if (const std::size_t comment = line.find("//"); comment != std::string_view::npos)
+        line = line.substr(0, comment);
+    const std::size_t last = line.find_last_not_of("\t ,");
+    value = last == std::string_view::npos ? std::string_view() : line.substr(0, last + 1);
+    return true;
+}
+
+std::vector<std::string> ConfigLineValues(std::string_view text, std::size_t count, std::size_t maxLength)
+{
+    std::vector<std::string> values;
+    values.reserve(count);
+    if (count > 0)
+        ForEachTextLine(text, std::string_view::npos, [&](std::string_view line) {
+            std::string_view value;
+            if (ConfigLineValue(line, value))
+                values.emplace_back(value.substr(0, maxLength));
+            return values.size() < count;
+        });
+    values.resize(count);
+    return values;
+}

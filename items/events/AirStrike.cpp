@@ -46,6 +46,14 @@ void PlayAt(Sound3D* sound, int& handle, const Vector3& at)
     handle = sound->Play();
 }
 
+// The strike's models stand at the order's scales of the file's own size: the cache's meshes,
+// shrunk for hand-held items, are grown back by the node.
+Vector3 StrikeScale(float scale)
+{
+    const float grown = scale / ItemModelCache::kItemScale;
+    return Vector3(grown, grown, grown);
+}
+
 ItemModelRecord* StrikeModel(const char* name, SharedMeshNode& node, float scale)
 {
     if (!name || !name[0])
@@ -56,7 +64,7 @@ ItemModelRecord* StrikeModel(const char* name, SharedMeshNode& node, float scale
     try {
         ItemModelRecord* record = ItemModelCache::Acquire(device, name);
         node.ShowMesh(record->mesh);
-        node.scale = Vector3(scale, scale, scale);
+        node.scale = StrikeScale(scale);
         return record;
     } catch (const q3DError& error) {
         LogToEngine("Can't load airstrike model %s: %s", name, error.GetText());
@@ -181,6 +189,12 @@ void AirStrike::DropBomb(int bomb)
     }
 }
 
+bool AirStrike::IsLastBombSounding()
+{
+    // A sound that has played out is done, not stopped (paused): only a playing one holds the end.
+    return lastBomb >= 0 && bombSound && bombHandles[lastBomb] != -1 && bombSound->IsPlaying(bombHandles[lastBomb]);
+}
+
 void AirStrike::Update(float time)
 {
     GameObject* caller = GameObject::GetByID(std::int16_t(order.callerID));
@@ -202,7 +216,7 @@ void AirStrike::Update(float time)
         const float t = Progress();
         bomber.position = order.flightStart + (order.flightEnd - order.flightStart) * t;
         const float grow = (std::sin(kPi * t) * 0.7f + 0.3f) * order.modelScale;
-        bomber.scale = Vector3(grow, grow, grow);
+        bomber.scale = StrikeScale(grow);
         bomber.rotation = LookAlong(FlightDirection(order));
         bomber.Update(0.0f);
         if (flightSound && flightHandle != -1)
@@ -211,9 +225,7 @@ void AirStrike::Update(float time)
     if (bomb >= 0)
         DropBomb(bomb);
 
-    const bool lastSoundPlaying = lastBomb >= 0 && bombSound && bombHandles[lastBomb] != -1 &&
-                                  !bombSound->IsStopped(bombHandles[lastBomb]);
-    if (IsFlightOver() && !lastSoundPlaying) {
+    if (IsFlightOver() && !IsLastBombSounding()) {
         if (flightSound && flightHandle != -1)
             flightSound->Stop(flightHandle);
         flightHandle = -1;

@@ -47,6 +47,8 @@ public:
     // The flight fraction now (0 before the bombers come).
     float Progress() const;
     bool IsFlightOver() const { return elapsed > order.delay + order.duration; }
+    // The last dropped bomb's explosion is still heard: the strike lasts until it has played out.
+    bool IsLastBombSounding();
 
     const AirStrikeOrder& GetOrder() const { return order; }
     float GetElapsed() const { return elapsed; }

@@ -33,6 +33,7 @@ namespace {
 constexpr int kFixedLines = 6;   // bone, held model, radio, chatter, refusal, variant count
 constexpr int kTrailingLines = 15; // bomber model .. campaign allowance
 constexpr int kMaxVariants = 3;
+constexpr int kLineSize = 128; // a line's characters with its terminator
 
 float FloatLine(const std::string& text, const char* path, const char* what)
 {
@@ -108,8 +109,9 @@ void AirStrikeItem::ReadDefinition(const ItemDefinition& definition)
 {
     Item::ReadDefinition(definition);
     strikesLeft = definition.unitCount;
-    const auto head = ReadDefinitionLines(definition, definition.classDataOffset, kFixedLines);
-    const auto text = ReadDefinitionLines(definition, definition.classDataOffset, AirStrikeRadioLineCount(head[5]));
+    const auto head = ReadDefinitionConfigLines(definition, definition.classDataOffset, kFixedLines, kLineSize);
+    const auto text = ReadDefinitionConfigLines(definition, definition.classDataOffset,
+                                                AirStrikeRadioLineCount(head[5]), kLineSize);
     lines = ReadAirStrikeRadioLines(text, definition.path);
     LevelItemServices().Explosives().SetCampaignAirstrikeAllowance(lines.campaignAllowance);
     CopyBounded(boneName, lines.boneName);

@@ -146,9 +146,9 @@ void TimedChargeItem::DrawHUD(Device* device)
         return;
     const int width = device->GetTargetWidth(), height = device->GetTargetHeight();
     if (overlay) {
-        overlay->x = width / 2 - 64;
-        overlay->y = height / 2 - 64;
-        overlay->width = overlay->height = 128;
+        // Centred at the picture's own size, whatever the file holds.
+        overlay->x = (width - overlay->GetDrawnTextureWidth()) / 2;
+        overlay->y = (height - overlay->GetDrawnTextureHeight()) / 2;
         overlay->Draw(device);
     }
     if (Application* application = Application::Instance())

@@ -25,8 +25,9 @@
 namespace {
 
 constexpr int kExplosivesSkill = 5;
-// Enough lines for the longest explosive definition with comment lines among them.
-constexpr int kParameterLines = 40;
+// The longest explosive definition: three sounds and a trigger radius.
+constexpr int kParameterLines = 11;
+constexpr int kParameterLineSize = 256; // a line's characters with its terminator
 
 } // namespace
 
@@ -35,7 +36,8 @@ ExplosiveItem::~ExplosiveItem() = default;
 
 void ExplosiveItem::ReadParameters(const ItemDefinition& definition, bool withTriggerRadius)
 {
-    parameters = ParseExplosiveParameters(ReadDefinitionLines(definition, definition.classDataOffset, kParameterLines),
+    parameters = ParseExplosiveParameters(ReadDefinitionConfigLines(definition, definition.classDataOffset, kParameterLines,
+                                                                    kParameterLineSize),
                                           definition.path, withTriggerRadius);
 }
 

@@ -9,23 +9,12 @@
 
 namespace {
 
-// The next line that is neither blank nor a "//" comment; empty once the lines run out.
-struct ConfigLines {
+// The values in the order the definition gives them; empty once they run out.
+struct ValueLines {
     const std::vector<std::string>& lines;
     std::size_t next = 0;
 
-    std::string Next()
-    {
-        while (next < lines.size()) {
-            const std::string& line = lines[next++];
-            const std::size_t first = line.find_first_not_of(" \t");
-            if (first == std::string::npos || line.compare(first, 2, "//") == 0)
-                continue;
-            const std::size_t last = line.find_last_not_of(" \t");
-            return line.substr(first, last - first + 1);
-        }
-        return {};
-    }
+    std::string Next() { return next < lines.size() ? lines[next++] : std::string(); }
 };
 
 constexpr long kMaxDamage = 1000000;
@@ -37,7 +26,7 @@ ExplosiveParameters ParseExplosiveParameters(const std::vector<std::string>& lin
                                              bool withTriggerRadius)
 {
     ExplosiveParameters p;
-    ConfigLines in{lines};
+    ValueLines in{lines};
     // A count outside 1..3 is taken as its nearest bound, as the format allows.
     const std::string count = in.Next();
     p.soundCount = int(std::clamp(std::atol(count.c_str()), 1L, 3L));

@@ -23,7 +23,7 @@ struct ExplosiveParameters {
     float triggerRadius = 10.0f;       // mines only: the line after the others; 0 the exact box test
 };
 
-// Reads the lines in order, skipping blank lines and "//" comments. Numbers are checked as for
+// Reads the values in order, as a configuration file gives them (ReadDefinitionConfigLines). Numbers are checked as for
 // every definition (clamped, logged with the path); a missing line reads as empty or 0. With
 // withTriggerRadius the mine's trigger radius follows.
 ExplosiveParameters ParseExplosiveParameters(const std::vector<std::string>& lines, const char* path,

@@ -219,7 +219,10 @@ void MineFieldItem::Blast()
         const bool wasAlive = character->health > 0;
         character->TakeDamage(MineFieldDamage(distance), aim, direction, &hit, GetID(), -1, false);
         if (character->health > 0) {
-            if (!IsNetworkGame())
+            // A tutorial does not knock down the soldier the player steers.
+            const bool spared = RunningLevel::Scene().IsTutorial() && character->kind == Character::SquadKind &&
+                                character->GetController() == 0;
+            if (!IsNetworkGame() && !spared)
                 character->StartAction(21, true);
         } else if (wasAlive) {
             character->StartAction(22, true);

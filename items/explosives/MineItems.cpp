@@ -11,9 +11,9 @@
 ATMineItem::ATMineItem(const ItemDefinition& definition)
 {
     previousOwnerID = -1;
+    // Until the definition gives the mine's own weight.
     weight = 24.5f;
     Item::ReadDefinition(definition);
-    weight = 24.5f;
     ReadParameters(definition, true);
 }
 

@@ -22,6 +22,7 @@
 #include "engine/sprite/Sprite.h"
 #include "items/ItemDefinition.h"
 #include "items/ItemServices.h"
+#include "items/projectiles/Bullet.h"
 #include "items/projectiles/Rocket.h"
 #include "items/vehicles/VehicleItem.h"
 #include "media/Sound3D.h"
@@ -33,6 +34,8 @@ namespace {
 constexpr int kUseAction = 14;
 constexpr int kEscapeKey = 27;
 constexpr int kManAction = 33;
+// The launcher's rounds stand apart from the HUD's item column.
+constexpr int kAmmunitionIconX = 87;
 
 // The three named objects of the launcher's model file, each scaled to world units.
 std::unique_ptr<MeshNode> TakePart(TemporaryTree& tree, const char* partName)
@@ -403,7 +406,11 @@ void TruckLauncherItem::DrawHUD(Device* device)
     crosshair->x = (device->GetTargetWidth() - crosshair->GetDrawnTextureWidth()) / 2;
     crosshair->y = (device->GetTargetHeight() - crosshair->GetDrawnTextureHeight()) / 2;
     crosshair->Draw(device);
-    DrawAmmunition(device, cartridges);
+    if (ammoIcon) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%d", cartridges);
+        DrawAmmunitionIcon(device, *ammoIcon, kAmmunitionIconX, 16, text);
+    }
     // The reload text belongs to this frame only: it is drawn, not queued as a notice.
     if (!reloadText.empty())
         if (BitmapFont* font = Application::Instance()->GetFont(Application::Arial))
@@ -421,18 +428,12 @@ bool TruckLauncherItem::IntersectRay(HitResult& hit)
 
 bool TruckLauncherItem::OnHit(HitResult& hit, Bullet* bullet, int damage, const Vector3& point, const Vector3& normal)
 {
-    (void)hit, (void)bullet, (void)damage, (void)normal;
-    auto effect = std::make_unique<qParticle>();
-    try {
-        effect->Load(GetDeviceForLoading(), "GameData/fx/objHit.par");
-    } catch (const q3DError& error) {
-        LogToEngine("%s", error.GetText());
-        return true;
-    }
-    effect->position = point;
+    (void)bullet, (void)damage, (void)normal;
+    // The puff faces back along the shot, towards the shooter.
     Vector3 back = -hit.direction;
     back.Normalize();
-    ItemsAddParticleEffect(effect.release());
+    if (!StartParticleEffectAlong("GameData/fx/objHit.par", point, back))
+        return true;
     LevelItemServices().AddDecal("GameData/fx/bullethit.tga", point, back, nullptr);
     return true;
 }

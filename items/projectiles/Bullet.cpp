@@ -63,6 +63,24 @@ void StartEffect(const char* path, const Vector3& at, const Vector3* facing = nu
     StartParticleEffect(path, at, facing ? &turn : nullptr, hasFloor ? &floor : nullptr);
 }
 
+// A soldier of the second squad slots (made with a slot of 10 or more) shows the other tracer.
+bool IsSecondTeam(Character* shooter)
+{
+    const auto* player = dynamic_cast<const Player*>(shooter);
+    return player && player->highSlot != 0;
+}
+
+} // namespace
+
+bool StartParticleEffectAlong(const char* path, const Vector3& at, const Vector3& along)
+{
+    Matrix3 turn;
+    FaceAlong(turn, along);
+    return StartParticleEffect(path, at, &turn, nullptr);
+}
+
+namespace {
+
 bool IsOpaque(const Material* material)
 {
     return !material || (material->srcBlend == BlendOne && material->destBlend == BlendZero);
@@ -122,8 +140,16 @@ bool BulletPickFilter(D3DPrim* prim, HitResult& hit, int* index0, int* index1, i
     if (IsOpaque(material))
         return true;
     SeeThroughRecord& record = GetSeeThroughRecord();
-    // The pick hands the ray in the object's space; its parameter is the distance there.
-    const float d = (hit.hitPoint - hit.origin).Length();
+    // The pick hands the ray in the object's space: the distance is taken in the world, through the
+    // transform the pick has set on the device, so that a scaled object compares with the others.
+    Vector3 from = hit.origin, to = hit.hitPoint;
+    if (World* world = World::Current(); world && world->device) {
+        Matrix4 transform;
+        world->device->GetWorldTransform(&transform);
+        from = transform.TransformPoint(from);
+        to = transform.TransformPoint(to);
+    }
+    const float d = (to - from).Length();
     if (d <= record.lastDistance)
         return false;
     if (!material->texture[0])
@@ -137,6 +163,18 @@ bool BulletPickFilter(D3DPrim* prim, HitResult& hit, int* index0, int* index1, i
         return false;
     record.candidates[std::size_t(record.count++)] = {prim, d};
     return true;
+}
+
+bool PickWithSeeThrough(World& world, HitResult& ray, PickResult* hit, float distance)
+{
+    // The terrain, met first, is in world space: the filter must not take a map object's transform
+    // left on the device by an earlier pick or draw.
+    if (world.device) {
+        Matrix4 identity;
+        identity.SetIdentity();
+        world.device->SetWorldTransform(&identity);
+    }
+    return world.Pick(ray, hit, distance, BulletPickFilter);
 }
 
 void SpawnBulletHitEffect(const char* effect, int soundKind, const Vector3& point, const Vector3& normal)
@@ -166,7 +204,7 @@ Bullet::Bullet(const Vector3& origin, const Vector3& rayDirection, float range, 
     if (shooter && shooter->kind == Character::EnemyKind)
         colour = kEnemyColour;
     else if (shooter && shooter->kind == Character::SquadKind)
-        colour = shooter->team != 0 ? kEnemyColour : kSquadColour;
+        colour = IsSecondTeam(shooter) ? kEnemyColour : kSquadColour;
     damage = int(minimumDamage + frandomMT() * (maximumDamage - minimumDamage));
 
     SeeThroughRecord& record = GetSeeThroughRecord();
@@ -178,7 +216,7 @@ Bullet::Bullet(const Vector3& origin, const Vector3& rayDirection, float range, 
     PickResult worldHit;
     World* world = World::Current();
     if (world) {
-        world->Pick(ray, &worldHit, pickDistance, BulletPickFilter);
+        PickWithSeeThrough(*world, ray, &worldHit, pickDistance);
         while (record.count > 0 && worldHit.object) {
             int nearest = 0;
             for (int i = 1; i < record.count; ++i)
@@ -195,12 +233,12 @@ Bullet::Bullet(const Vector3& origin, const Vector3& rayDirection, float range, 
                 break;
             HitSurface(worldHit, damage, shooter, false);
             record.count = 0;
-            world->Pick(ray, &worldHit, pickDistance, BulletPickFilter);
+            PickWithSeeThrough(*world, ray, &worldHit, pickDistance);
         }
     }
     const float dw = worldHit.distance;
 
-    // The characters, then the loose items; hits beyond the pick distance miss.
+    // The characters, then the loose items, out to the weapon's range whatever the camera sees.
     Character* ignore = shooter;
     if (shooter && shooter->kind == Character::SquadKind && shooter->IsRiding()) {
         if (CarriedItem* vehicle = RunningLevel::Scene().RidingVehicle(shooter))
@@ -211,7 +249,7 @@ Bullet::Bullet(const Vector3& origin, const Vector3& rayDirection, float range, 
     characterHit.origin = origin;
     characterHit.direction = rayDirection;
     Character* victim = services.RayCastObjects(characterHit, ignore, -1);
-    float dc = victim && characterHit.distance <= pickDistance ? characterHit.distance : kNoHit;
+    float dc = victim && characterHit.distance <= range ? characterHit.distance : kNoHit;
     if (dc == kNoHit)
         victim = nullptr;
     HitResult itemHit;
@@ -219,7 +257,7 @@ Bullet::Bullet(const Vector3& origin, const Vector3& rayDirection, float range, 
     itemHit.origin = origin;
     itemHit.direction = rayDirection;
     Item* item = services.RayCastItems(itemHit);
-    const float di = item && itemHit.distance <= pickDistance ? itemHit.distance : kNoHit;
+    const float di = item && itemHit.distance <= range ? itemHit.distance : kNoHit;
     if (di == kNoHit)
         item = nullptr;
 

@@ -10,6 +10,7 @@ class Character;
 class D3DPrim;
 class Device;
 class Item;
+class World;
 struct Material;
 struct PickResult;
 struct SaveStream;
@@ -86,10 +87,16 @@ SeeThroughRecord& GetSeeThroughRecord();
 // The per-triangle filter of bullet picks: opaque triangles stop the shot; blended ones show
 // their "hiteffect" and stop it only with "solidalpha" (as a candidate of the see-through loop).
 bool BulletPickFilter(D3DPrim* prim, HitResult& hit, int* index0, int* index1, int* index2);
+// The world pick of a shot or projectile along the ray with that filter.
+bool PickWithSeeThrough(World& world, HitResult& ray, PickResult* hit, float distance);
 
 // A hit effect (null: only the sound) and its smoke at the point, facing along the normal, and
 // the bullet-hit sound of the kind (-1 none). Nothing when there is no floor below the point.
 void SpawnBulletHitEffect(const char* effect, int soundKind, const Vector3& point, const Vector3& normal);
+
+// A particle effect started among the running ones at the point, emitting along the direction;
+// a file that cannot be read is logged and false.
+bool StartParticleEffectAlong(const char* path, const Vector3& at, const Vector3& along);
 
 // The value of a texture's effect line ("hiteffect particles.par" gives "particles.par"); false
 // when the material has no stage-0 texture or no such line.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "app/framework/Application.h"
 #include "engine/core/EngineLog.h"
@@ -44,6 +45,22 @@ std::unique_ptr<qParticle> MakeParticleEffect(const char* path, const Vector3& a
     if (floorHeight)
         effect->floorHeight = *floorHeight;
     return effect;
+}
+
+bool StartParticleEffects(std::initializer_list<const char*> paths, const Vector3& at)
+{
+    std::vector<std::unique_ptr<qParticle>> effects;
+    for (const char* path : paths) {
+        try {
+            effects.push_back(MakeParticleEffect(path, at, nullptr));
+        } catch (const q3DError& error) {
+            LogToEngine("Error loading %s: %s", path, error.GetText());
+            return false;
+        }
+    }
+    for (std::unique_ptr<qParticle>& effect : effects)
+        ItemsAddParticleEffect(effect.release());
+    return true;
 }
 
 bool StartParticleEffect(const char* path, const Vector3& at, const Matrix3* rotation, const float* floorHeight)

@@ -3,6 +3,7 @@
 #include "engine/core/Matrix.h"
 #include "engine/core/Vector.h"
 
+#include <initializer_list>
 #include <memory>
 
 class qParticle;
@@ -20,6 +21,9 @@ float ProjectileReach(float fallback = 1000.0f);
 // that cannot be read is logged ("Error loading %s: %s") and false.
 bool StartParticleEffect(const char* path, const Vector3& at, const Matrix3* rotation,
                          const float* floorHeight = nullptr);
+// The effects started together at the point, or none of them: when one file cannot be read, the
+// error is logged ("Error loading %s: %s") and the others are dropped too; false then.
+bool StartParticleEffects(std::initializer_list<const char*> paths, const Vector3& at);
 // The same effect made but not started (the caller hands it to the running effects); a file that
 // cannot be read throws q3DError.
 std::unique_ptr<qParticle> MakeParticleEffect(const char* path, const Vector3& at, const Matrix3* rotation,

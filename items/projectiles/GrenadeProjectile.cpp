@@ -94,8 +94,7 @@ void GrenadeProjectile::GoOff()
 {
     wentOff = true;
     const Vector3 at = mesh.position;
-    if (StartParticleEffect("GameData/Items/Grenades/GrenadeExp.par", at, nullptr))
-        StartParticleEffect("GameData/Items/Grenades/grenade_smoke.par", at, nullptr);
+    StartParticleEffects({"GameData/Items/Grenades/GrenadeExp.par", "GameData/Items/Grenades/grenade_smoke.par"}, at);
     if (explosionSoundPath[0]) {
         explosionSound = std::make_unique<Sound3D>();
         if (explosionSound->Create(Application::Instance()->GetSoundSystem(), explosionSoundPath) >= 0) {
@@ -148,7 +147,7 @@ bool GrenadeProjectile::FlightStep(float elapsed, float restSpeed)
         PickResult worldHit;
         World* world = World::Current();
         if (world) {
-            world->Pick(ray, &worldHit, far, BulletPickFilter);
+            PickWithSeeThrough(*world, ray, &worldHit, far);
             // Destroyable windows give way; any other see-through surface stops the grenade.
             while (record.count > 0 && worldHit.object && worldHit.distance < reach &&
                    services.IsDestroyable(worldHit.object)) {
@@ -158,7 +157,7 @@ bool GrenadeProjectile::FlightStep(float elapsed, float restSpeed)
                 record.lastDistance = nearest;
                 services.DamageDestroyable(worldHit.object, 30, worldHit.hitPoint, throwerID, false);
                 record.count = 0;
-                world->Pick(ray, &worldHit, far, BulletPickFilter);
+                PickWithSeeThrough(*world, ray, &worldHit, far);
             }
         }
         Character* thrower = dynamic_cast<Character*>(GameObject::GetByID(std::int16_t(throwerID)));

@@ -28,6 +28,8 @@ Rocket::Rocket(const Vector3& start, const Vector3& direction, float range, Char
         const CarriedItem* held = shooter->GetHeldItem();
         weaponID = held && held->HasID() ? held->GetStoredID() : 0xFFFF;
     }
+    // Every machine flies this rocket: its later draws (the sound, the damage) must come alike.
+    LevelItemServices().SyncRandomSeed();
     minDamage = int(minimumDamage);
     maxDamage = int(maximumDamage);
     blastRadius = radius;
@@ -141,7 +143,7 @@ void Rocket::UpdateTransform(float elapsed)
     PickResult worldHit;
     World* world = World::Current();
     if (world)
-        world->Pick(ray, &worldHit, far + 20.0f, BulletPickFilter);
+        PickWithSeeThrough(*world, ray, &worldHit, far + 20.0f);
     ItemServices& services = LevelItemServices();
     HitResult characterHit = ray;
     const float dc = services.RayCastObjects(characterHit, shooter, -1) ? characterHit.distance : kNoHit;

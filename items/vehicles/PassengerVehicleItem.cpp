@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "app/framework/Application.h"
+#include "characters/ai/Formation.h"
+#include "characters/ai/Soldier.h"
 #include "characters/body/Character.h"
 #include "characters/level/NetworkSession.h"
 #include "characters/level/RunningLevel.h"
@@ -31,6 +33,29 @@ constexpr const char* kPassedActions[] = {"Show Map", "Quick Save", "Quick Load"
 
 // How many 4-unit steps a character put out may take looking for ground.
 constexpr int kGroundSearchSteps = 64;
+
+// The sideways gap beside the body that a character put out stands at; an enemy in a network game
+// stands further off, clear of the players' own getting out.
+constexpr float kExitGap = 4.0f;
+constexpr float kNetworkEnemyExitGap = 10.0f;
+
+// A rider's mouse look: radians per pixel of pointer offset and second of frame time.
+constexpr float kRiderLookRate = 0.003f;
+
+// The soldier an AI group follows has a new place: the group takes its formation again from there.
+void RestartFormation(Character* character)
+{
+    auto* ai = dynamic_cast<AI*>(character);
+    if (ai == nullptr || !ai->LeadsFormation()) {
+        return;
+    }
+    ai->UpdateFormationAnchor();
+    for (FormationMember* member : ai->formationLink->formation->members) {
+        if (auto* follower = dynamic_cast<AI*>(member->character)) {
+            follower->reformFlag = 1;
+        }
+    }
+}
 
 } // namespace
 
@@ -73,6 +98,30 @@ double PassengerVehicleItem::ChaseBlend(double sinceDraw, double followRate, dou
         return 0.0; // also for a blend that is not a number
     }
     return std::min(blend, 1.0);
+}
+
+Matrix3 PassengerVehicleItem::LookRotation(const Vector3& forward)
+{
+    Vector3 look = forward;
+    Matrix3 out;
+    if (!(look.LengthSquared() > 0.0f) || !std::isfinite(look.LengthSquared())) {
+        return out;
+    }
+    look.Normalize();
+    // Straight up or down the world's up gives no side: the view keeps the world's axes.
+    Vector3 right = Cross(Vector3(0.0f, 1.0f, 0.0f), look);
+    if (!(right.LengthSquared() > 1e-8f)) {
+        return out;
+    }
+    right.Normalize();
+    const Vector3 up = Cross(look, right);
+    const Vector3 rows[3] = {right, up, look};
+    for (int r = 0; r < 3; ++r) {
+        out(r, 0) = rows[r].x;
+        out(r, 1) = rows[r].y;
+        out(r, 2) = rows[r].z;
+    }
+    return out;
 }
 
 Matrix3 PassengerVehicleItem::UprightRotation() const
@@ -126,6 +175,11 @@ void PassengerVehicleItem::SteerTowards(float x, float y, float z)
     }
 }
 
+bool PassengerVehicleItem::LeadsSquad(Character* character)
+{
+    return character != nullptr && character->kind == Character::SquadKind && services.SquadMember(character, 0) != nullptr;
+}
+
 void PassengerVehicleItem::SeatCharacter(Character* character)
 {
     if (character == nullptr) {
@@ -134,13 +188,20 @@ void PassengerVehicleItem::SeatCharacter(Character* character)
     character->moveMode = 2;
     character->seatRaise = 5.0f;
     stayingOut.erase(std::remove(stayingOut.begin(), stayingOut.end(), IdOf(character)), stayingOut.end());
-    const bool leadsSquad = character->kind == Character::SquadKind && services.SquadMember(character, 0) != nullptr;
-    if (!leadsSquad) {
-        // An AI driver steers by its own controls and drives through the world's clutter.
-        collideWithWorld = false;
-        controls.Clear();
+    if (!LeadsSquad(character)) {
+        // An AI at the wheel steers by its own controls through the world's clutter; a rider of
+        // its kind steers nothing, and the vehicle goes on as its driver drives it.
+        if (character == owner) {
+            collideWithWorld = false;
+            controls.Clear();
+        }
         ++seatedCount;
         return;
+    }
+    // Any player at the wheel, on whichever machine, drives against the world, whoever drove
+    // before him.
+    if (character == owner) {
+        collideWithWorld = true;
     }
     const bool local = character == services.LocalPlayer();
     if (local) {
@@ -152,6 +213,19 @@ void PassengerVehicleItem::SeatCharacter(Character* character)
         // vehicle is read (RecountSeats).
         ++seatedCount;
         return;
+    }
+    if (local) {
+        savedView = services.ViewFlag();
+        if (character == owner) {
+            services.SetViewFlag(0);
+        } else {
+            // A rider looks at the vehicle from the driver's chase distance, from behind.
+            savedCameraDistance = character->attachOffset;
+            character->attachOffset = static_cast<float>(thirdPersonCamDist);
+            if (savedViewMode == 0) {
+                character->CycleViewMode();
+            }
+        }
     }
     if (body != nullptr) {
         character->position = body->position;
@@ -174,6 +248,11 @@ void PassengerVehicleItem::SeatCharacter(Character* character)
         }
         member->moveMode = 2;
         member->seatRaise = 5.0f;
+        // What he aimed at and where he walked stay outside.
+        if (auto* soldier = dynamic_cast<Soldier*>(member)) {
+            soldier->target.Clear();
+            soldier->pathFollower.Start(soldier->patrolPath);
+        }
         ++seatedCount;
     }
     if (local && announceEntry) {
@@ -201,16 +280,22 @@ void PassengerVehicleItem::RecountSeats()
         seat(character);
         if (character != owner && character == services.LocalPlayer()) {
             savedViewMode = character->viewMode;
+            // His own block gives him the walking distance back: a rider watches from the vehicle's.
+            character->attachOffset = static_cast<float>(thirdPersonCamDist);
         }
     }
-    // A squad seated with its leader rides outside the rider list.
+    // A squad seated with its leader rides outside the rider list; each member counts once, though
+    // a mate of his rides too.
+    std::vector<Character*> counted;
     for (Character* character : aboard) {
         for (int i = 0;; ++i) {
             Character* member = services.SquadMember(character, i);
             if (member == nullptr) {
                 break;
             }
-            if (member->IsRiding() && !IsAboardAnyVehicle(*member)) {
+            if (member->IsRiding() && !IsAboardAnyVehicle(*member) &&
+                std::find(counted.begin(), counted.end(), member) == counted.end()) {
+                counted.push_back(member);
                 seat(member);
             }
         }
@@ -327,6 +412,7 @@ void PassengerVehicleItem::Update(float elapsed)
         }
     }
     VehicleItem::Update(elapsed);
+    riderFrameTime = elapsed;
     if (owner != nullptr) {
         UpdateRider(owner);
     }
@@ -376,9 +462,11 @@ void PassengerVehicleItem::UpdateRider(Character* character)
         const Matrix3& r = body->rotation;
         Vector3 forward = Row(r, 2);
         if (firstPerson) {
-            services.PlaceCamera(CameraAboveGround(body->position + Row(r, 0) * firstPersonCamOffset[0] +
-                                                   Row(r, 1) * firstPersonCamOffset[1] + Row(r, 2) * firstPersonCamOffset[2]),
-                                 forward);
+            // The eye sits in the body: it tilts and rolls with it.
+            services.PlaceCameraTurned(CameraAboveGround(body->position + Row(r, 0) * firstPersonCamOffset[0] +
+                                                         Row(r, 1) * firstPersonCamOffset[1] +
+                                                         Row(r, 2) * firstPersonCamOffset[2]),
+                                       r);
         } else {
             const double blend = ChaseBlend(timeSinceDraw, thirdPersonCamSpeed, GetSpeed());
             const double yaw = std::atan2(forward.x, -forward.z);
@@ -400,6 +488,8 @@ void PassengerVehicleItem::UpdateRider(Character* character)
             }
             services.PlaceCamera(CameraAboveGround(camera), forward);
         }
+    } else if (character == services.LocalPlayer()) {
+        LookAround(*character);
     }
     character->rotation = UprightRotation();
     if (character->kind == Character::SquadKind) {
@@ -408,13 +498,33 @@ void PassengerVehicleItem::UpdateRider(Character* character)
             if (member == nullptr) {
                 break;
             }
-            if (member != character && member->IsRiding() && !IsStayingOut(member)) {
+            // A member seated with his leader rides here; one at a wheel or in a seat of his own
+            // stays with that vehicle.
+            if (member != character && member->IsRiding() && !IsStayingOut(member) && !IsAboardAnyVehicle(*member)) {
                 member->position = body->position;
             }
         }
     } else {
         controls.viewToggle = 0;
         controls.left = 0;
+    }
+}
+
+void PassengerVehicleItem::LookAround(Character& rider)
+{
+    int dx = 0, dy = 0;
+    if (services.TakePointerOffset(dx, dy)) {
+        float horizontal = 1.0f, vertical = 1.0f;
+        bool invert = false;
+        services.LookSensitivity(horizontal, vertical, invert);
+        const float scale = riderFrameTime * kRiderLookRate;
+        // The view turns about the seat: the body keeps the vehicle's heading.
+        rider.torsoYaw += horizontal * horizontal * static_cast<float>(dx) * scale;
+        const float pitch = vertical * vertical * static_cast<float>(dy) * scale;
+        rider.SetPitch(rider.pitch + (invert ? -pitch : pitch));
+    }
+    if (rider.attachOffset != static_cast<float>(thirdPersonCamDist)) {
+        rider.attachOffset = static_cast<float>(thirdPersonCamDist);
     }
 }
 
@@ -513,10 +623,16 @@ void PassengerVehicleItem::PutOut(Character* character)
             }
             character->SetYaw(yaw);
         }
+        // The look about the seat ends with the ride.
+        character->torsoYaw = 0.0f;
         character->SetPitch(0.0f);
     }
-    if (character == services.LocalPlayer() && !driver && character->viewMode != savedViewMode) {
-        character->CycleViewMode();
+    const bool local = character == services.LocalPlayer();
+    if (local && !driver) {
+        character->attachOffset = savedCameraDistance;
+        if (character->viewMode != savedViewMode) {
+            character->CycleViewMode();
+        }
     }
     character->moveMode = 0;
     character->seatRaise = 0.0f;
@@ -527,11 +643,17 @@ void PassengerVehicleItem::PutOut(Character* character)
         }
     }
     if (body != nullptr) {
-        StandOnGround(character, ExitPoint(exitSide, 4.0f), Row(character->rotation, 2));
+        const bool networkEnemy = character->kind == Character::EnemyKind && IsNetworkGame();
+        StandOnGround(character, ExitPoint(exitSide, networkEnemy ? kNetworkEnemyExitGap : kExitGap),
+                      Row(character->rotation, 2));
     }
     exitSide = -1;
+    if (local && savedView >= 0) {
+        services.SetViewFlag(savedView);
+        savedView = -1;
+    }
     seatedCount = std::max(seatedCount - 1, 0);
-    if (character->kind == Character::SquadKind) {
+    if (LeadsSquad(character)) {
         int k = 0;
         const Vector3 forward = Row(character->rotation, 2);
         for (int i = 0;; ++i) {
@@ -539,7 +661,8 @@ void PassengerVehicleItem::PutOut(Character* character)
             if (member == nullptr) {
                 break;
             }
-            if (member == character || !member->IsRiding() || IsStayingOut(member) || HasPassenger(IdOf(member))) {
+            if (member == character || member == owner || !member->IsRiding() || IsStayingOut(member) ||
+                IsAboardAnyVehicle(*member)) {
                 continue;
             }
             seatedCount = std::max(seatedCount - 1, 0);
@@ -554,6 +677,7 @@ void PassengerVehicleItem::PutOut(Character* character)
             }
         }
     }
+    RestartFormation(character);
     stayingOut.clear();
     if (!driver) {
         passengers.remove(IdOf(character));
@@ -608,10 +732,7 @@ bool PassengerVehicleItem::OnKeyDown(int key)
         exiting = nullptr;
         return false;
     }
-    if (exitSound && body != nullptr) {
-        exitSound->SetPosition(body->position.x, body->position.y, body->position.z, -1);
-        exitSound->Play();
-    }
+    PlayExitSound();
     // The use key of a rider who is not the driver lets him out (the mouse names him as the one
     // leaving already): never the driver in his place.
     Character* local = services.LocalPlayer();
@@ -682,5 +803,13 @@ void PassengerVehicleItem::DrawHUD(Device* device)
     for (const std::string& line : passengerLines) {
         font->DrawText(device, column, y, 0.8f, line.c_str());
         y += kLineHeight;
+    }
+}
+
+void PassengerVehicleItem::PlayExitSound()
+{
+    if (exitSound && body != nullptr) {
+        exitSound->SetPosition(body->position.x, body->position.y, body->position.z, -1);
+        exitSound->Play();
     }
 }

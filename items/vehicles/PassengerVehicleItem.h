@@ -58,6 +58,8 @@ public:
     virtual bool IsPassenger(GameObject* object);
     virtual void SeatCharacter(Character* character);
     virtual void SetExitingCharacter(Character* character) { exiting = character; }
+    // The door's sound at the body, for one who gets out (here or on another machine).
+    void PlayExitSound();
     // Puts every rider out, the list emptied first.
     virtual void EjectAll();
     // The seats taken by the driver, the riders and the driver's squad riding with him, counted
@@ -65,6 +67,8 @@ public:
     void RecountSeats();
     void AttachToMapObject(MapObject* object, bool findLink) override { VehicleItem::AttachToMapObject(object, true); }
 
+    // The soldier a player steers, on this machine or another, who takes his squad along.
+    bool LeadsSquad(Character* character);
     // The exit tests, in order; on refusal the notice is returned (null: the character may go).
     const char* ExitRefusal();
     // The side with room: 0 left, 1 right, -1 both blocked.
@@ -74,6 +78,8 @@ public:
     // The chase camera's blend towards its target for the time since the last draw and the speed,
     // always within 0..1.
     static double ChaseBlend(double sinceDraw, double followRate, double speed);
+    // The camera's rotation (rows right, up, forward) looking along forward with the world's up.
+    static Matrix3 LookRotation(const Vector3& forward);
     // The driving camera's least height above the ground under it.
     static constexpr float kCameraClearance = 2.0f;
     // The camera point lifted clear of the ground below it, so that a chase camera swinging over
@@ -89,8 +95,10 @@ public:
     int seatedCount = 0;
     int exitSide = -1;
     Character* exiting = nullptr;
-    float savedCameraDistance = 0.0f;
+    float savedCameraDistance = 7.0f;
     int savedViewMode = 0;
+    // The frame time of the update running, which the riders' mouse look scales by.
+    float riderFrameTime = 0.0f;
     // Squad members the driver's seating left outside (no free seat).
     std::vector<std::uint16_t> stayingOut;
     // The lines of this frame's passenger list on the local driver's display: "Passengers:", then
@@ -107,6 +115,8 @@ protected:
     // The character stands on the ground near the point, 4 above it; where no ground is found it
     // keeps the body's height.
     void StandOnGround(Character* character, Vector3 at, const Vector3& step);
+    // The local rider's mouse look about his seat, and his chase distance kept at the vehicle's.
+    void LookAround(Character& rider);
     bool IsStayingOut(Character* character) const;
     // The body's rotation made upright: the up row vertical, the others level.
     Matrix3 UprightRotation() const;

@@ -79,15 +79,22 @@ Vector3 TankGun::GunDirectionInBody() const
     return (GunRotation() * TurretRotation()).Transform(Vector3(0.0f, 0.0f, 1.0f));
 }
 
-float TankGun::TargetBearing() const
+namespace {
+
+// The angle of a body-frame direction from the body's forward axis, 0..180 degrees, whichever side.
+float BearingFromForward(const Vector3& direction)
 {
-    return std::atan2(targetDirection.x, targetDirection.z) * kDegreesPerRadian;
+    const float length = direction.Length();
+    if (!(length > 0.0f))
+        return 0.0f;
+    return std::acos(std::clamp(direction.z / length, -1.0f, 1.0f)) * kDegreesPerRadian;
 }
 
-float TankGun::TurretBearing() const
-{
-    return turretYaw * kDegreesPerRadian;
-}
+} // namespace
+
+float TankGun::TargetBearing() const { return BearingFromForward(targetDirection); }
+
+float TankGun::TurretBearing() const { return BearingFromForward(turretForward); }
 
 bool TankGun::Step(float elapsed)
 {

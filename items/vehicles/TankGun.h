@@ -62,7 +62,8 @@ struct TankGun {
     Matrix3 GunRotation() const;
     // The gun's line in the body's frame.
     Vector3 GunDirectionInBody() const;
-    // Bearing of the target and of the turret from the body's forward axis, degrees.
+    // Bearing of the target and of the turret from the body's forward axis, 0..180 degrees to
+    // either side.
     float TargetBearing() const;
     float TurretBearing() const;
 

@@ -38,6 +38,11 @@ bool ScreenPoint(Device* device, const Vector3& point, int& x, int& y)
 
 } // namespace
 
+int TankVehicleItem::ReloadBarWidth(float reloadProgress)
+{
+    return int(std::clamp(reloadProgress, 0.0f, TankGun::kReloadTime) * 8.75f);
+}
+
 void TankVehicleItem::DrawHUD(Device* device)
 {
     if (!device || !owner)
@@ -47,19 +52,19 @@ void TankVehicleItem::DrawHUD(Device* device)
     BitmapFont* font = Application::Instance()->GetFont(Application::Arial);
     if (font)
         font->DrawText(device, column, height - 40, 1.0f, "Main Gun");
-    if (whiteSprite && whiteSprite->GetDrawnTextureWidth() > 0) {
+    if (whiteSprite && whiteSprite->material.texture[0]) {
         const bool loaded = gun.reloadProgress >= TankGun::kReloadTime;
         whiteSprite->x = column;
-        whiteSprite->y = height - 40 - 12;
+        whiteSprite->y = height - 40 - kReloadBarHeight - 2;
         whiteSprite->scale = 1.0f;
-        // The bar stretches the picture to the reload's length, 10 pixels tall.
-        const float width = std::max(gun.reloadProgress, 0.0f) * 8.75f;
-        whiteSprite->scale = width / float(whiteSprite->GetDrawnTextureWidth());
+        // The bar stretches the picture to the reload's length, 10 pixels tall, whatever its size.
+        whiteSprite->width = ReloadBarWidth(gun.reloadProgress);
+        whiteSprite->height = kReloadBarHeight;
         whiteSprite->alpha = 0.4f;
         whiteSprite->red = loaded ? 0.0f : 1.0f;
         whiteSprite->green = loaded ? 1.0f : 0.0f;
         whiteSprite->blue = 0.0f;
-        if (width > 0.0f)
+        if (whiteSprite->width > 0)
             whiteSprite->Draw(device);
     }
     DrawCentred(device, crosshairSprite.get(), gun.crosshairX, gun.crosshairY);

@@ -269,8 +269,7 @@ void TankVehicleItem::Select()
         if (Device* device = Application::Instance()->GetDevice())
             if (platform::os::Window* window = device->GetWindow())
                 window->SetCursorPosition(gun.crosshairX, gun.crosshairY);
-        if (!hintShown) {
-            hintShown = true;
+        if (services.TakeTankHint()) {
             Application* application = Application::Instance();
             const int width = application->GetScreenWidth();
             if (width > 800)
@@ -465,7 +464,8 @@ void TankVehicleItem::PlaceTurretCamera()
     body->Update(0.0f);
     const Vector3 offset(0.0f, float(thirdPersonCamHeight) + gunPart->position.y, -float(thirdPersonCamDist));
     const Vector3 camera = turretPart->world.TransformPoint(offset);
-    services.PlaceCamera(CameraAboveGround(camera), gunPart->world.GetTranslation() - camera);
+    const Vector3 at = CameraAboveGround(camera);
+    services.PlaceCameraTurned(at, LookRotation(gunPart->world.GetTranslation() - at));
 }
 
 void TankVehicleItem::UpdateDriverAim()

@@ -52,6 +52,10 @@ public:
     void Draw(Device* device) override;
     bool BeginUse(bool forced) override;
     void DrawHUD(Device* device) override;
+    // The main gun's reload bar on the driver's display: 10 pixels tall, 8.75 pixels a second of
+    // reload, 70 when the gun is loaded.
+    static constexpr int kReloadBarHeight = 10;
+    static int ReloadBarWidth(float reloadProgress);
     void Select() override;
     // The driver's turret loop stops with him.
     void Deselect() override;
@@ -154,8 +158,6 @@ private:
     int startStopIndex = 0;
     float idleBeforeMove = 10.0f;
     float movedBeforeStop = 0.0f;
-    // The driving hint shows the first time this tank is taken.
-    bool hintShown = false;
     std::string statusText;
     CharacterLabel crosshairLabel;
 

@@ -43,7 +43,7 @@ void VehicleItem::ComputeBoxCorners(Vector3 (&corners)[8]) const
 void VehicleItem::CollideWithWorld(const Vector3 (&before)[8], const Vector3 (&after)[8])
 {
     // The box's full sizes along the model's axes: length forward, height, width across.
-    CollisionSetEllipsoid(ellipsoidRadii.x, ellipsoidRadii.y, ellipsoidRadii.z);
+    CollisionSetBoxSizes(boxSizes.x, boxSizes.y, boxSizes.z);
     Vector3 box[16];
     std::copy(std::begin(after), std::end(after), box);
     std::copy(std::begin(before), std::end(before), box + 8);

@@ -279,6 +279,7 @@ bool ReadVehicleKeyLine(const char* line, VehicleFileKeys& keys, std::string& er
 
 bool ReadVehicleKeys(const char* text, VehicleFileKeys& keys, std::string& error)
 {
+    error.clear();
     if (text == nullptr) {
         return true;
     }
@@ -293,15 +294,15 @@ bool ReadVehicleKeys(const char* text, VehicleFileKeys& keys, std::string& error
                                                                                          : VehicleFileKeys::kMaxLine);
         std::string lineError;
         if (!ReadVehicleKeyLine(line.c_str(), keys, lineError)) {
-            error = "line " + std::to_string(number) + ": " + lineError;
-            return false;
+            // The key keeps its value; the lines after it still count.
+            error += (error.empty() ? "" : "; ") + ("line " + std::to_string(number) + ": " + lineError);
         }
         if (end == nullptr) {
             break;
         }
         p = end + 1;
     }
-    return true;
+    return error.empty();
 }
 
 std::string VehicleModelPathFromLine(const char* line)

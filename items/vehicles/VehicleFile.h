@@ -72,7 +72,8 @@ void RestoreVehicleFileDefaults(VehicleFileKeys& keys);
 // values then. Unknown keywords (compared case-sensitively as a whole token) are no error.
 bool ReadVehicleKeyLine(const char* line, VehicleFileKeys& keys, std::string& error);
 
-// Every line of the text. Returns false at the first bad line with "line N: ..." in error.
+// Every line of the text. A bad line leaves its keys as they were and the other lines are still
+// read; returns false when any line was bad, with "line N: ..." for each, joined by "; ", in error.
 bool ReadVehicleKeys(const char* text, VehicleFileKeys& keys, std::string& error);
 
 // The model path of line 2: only the trailing CR and LF are taken off.

@@ -10,11 +10,11 @@
 #include "characters/body/Character.h"
 #include "characters/level/NetworkSession.h"
 #include "engine/camera/Camera.h"
+#include "engine/core/EngineLog.h"
 #include "engine/core/ObjectIDTree.h"
 #include "engine/core/q3DError.h"
 #include "engine/filesystem/PackFile.h"
 #include "engine/material/Material.h"
-#include "engine/material/VertexLayout.h"
 #include "engine/font/BitmapFont.h"
 #include "engine/material/q3DModelReader.h"
 #include "engine/mesh/MeshNode.h"
@@ -133,10 +133,7 @@ void VehicleItem::Reset()
     maxSteerAngle = 0.3926991f;
     collideWithWorld = true;
     announceEntry = true;
-    for (TireTrackSegment& segment : tireTracks) {
-        segment.visible = false;
-    }
-    nextTireTrack = 0;
+    tireTracks.Clear();
 }
 
 void VehicleItem::Unload()
@@ -166,10 +163,7 @@ void VehicleItem::Unload()
     for (auto& sound : gearSounds) {
         sound.reset();
     }
-    for (TireTrackSegment& segment : tireTracks) {
-        segment.visible = false;
-    }
-    tireTrackMaterial.reset();
+    tireTracks.Release();
     exhaust.reset();
     if (damageSmoke != nullptr) {
         services.RemoveParticleEffect(damageSmoke);
@@ -319,17 +313,7 @@ void VehicleItem::LoadModel(const char* filePath)
             wheel.tireSmoke =
                 CreateParticleEffect(LevelItemServices().ParticleEffects(), device, "GameData/fx/tireSmoke.par");
         }
-        tireTrackMaterial.reset(new Material());
-        std::snprintf(tireTrackMaterial->name, sizeof tireTrackMaterial->name, "TireTrackMat");
-        tireTrackMaterial->SetBlendMode(13);
-        tireTrackMaterial->color = kTireTrackColour;
-        tireTrackMaterial->lightingMode = 0;
-        tireTrackMaterial->cullFlags = Material::kTwoSided;
-        D3DBitmap* texture = device->CreateBitmap(&tireTrackMaterial->texture[0]);
-        if (texture == nullptr || texture->Load(kTireTrackTexture, 0, 0) < 0) {
-            const char* why = texture != nullptr && texture->GetLastError() != nullptr ? texture->GetLastError() : "no bitmap";
-            throw q3DError("Error loading %s for sprite: %s", kTireTrackTexture, why);
-        }
+        tireTracks.CreateMaterial(device);
         // The blob shadow under the driven body, a little wider than the body.
         shadow = std::make_unique<qShadow>();
         shadow->Create(device, kShadowTexture);
@@ -348,9 +332,11 @@ void VehicleItem::ReadVehicleFile(const char* filePath, const char* text)
     model.SetWheelContactCallback(&VehicleItem::WheelGroundQuery);
     RestoreVehicleFileDefaults(keys);
     if (filePath != nullptr && text != nullptr) {
+        // A bad value is the file's fault, not the vehicle's: its key keeps the default and the
+        // vehicle still comes into the level.
         std::string error;
         if (!ReadVehicleKeys(text, keys, error)) {
-            throw q3DError("%s: %s", filePath, error.c_str());
+            LogToEngine("%s: %s; the defaults are kept", filePath, error.c_str());
         }
     }
     const char* fileName = filePath != nullptr ? filePath : "(defaults)";
@@ -478,8 +464,8 @@ void VehicleItem::ReadVehicleFile(const char* filePath, const char* text)
     }
     // Twice the suggested step, but never so coarse that a car slides through a bend.
     physicsStep = std::min(static_cast<float>(2.0 * t), kMaxPhysicsStep);
-    ellipsoidRadii = Vector3(static_cast<float>(length), static_cast<float>(model.GetWheelRadius(1) + height),
-                             static_cast<float>(width));
+    boxSizes = Vector3(static_cast<float>(length), static_cast<float>(model.GetWheelRadius(1) + height),
+                       static_cast<float>(width));
 }
 
 void VehicleItem::WheelGroundQuery(VehicleModel& vehicleModel)
@@ -494,7 +480,8 @@ void VehicleItem::WheelGroundQuery(VehicleModel& vehicleModel)
                             static_cast<float>(centre.z));
         float height = probe.y;
         Vector3 normal(0.0f, 1.0f, 0.0f);
-        if (!item.services.GroundBelow(probe, height, normal) || !std::isfinite(height)) {
+        // The floor a wheel rolls on may be a map object's: a bridge, a slab, a ramp.
+        if (!item.services.FloorBelow(probe, height, normal) || !std::isfinite(height)) {
             height = probe.y;
             normal = Vector3(0.0f, 1.0f, 0.0f);
         }
@@ -630,7 +617,10 @@ void VehicleItem::PlaceBodyAtModel()
     if (body == nullptr) {
         return;
     }
-    const Vector3d p = model.GetPosition();
+    // The drawn body stands where the model shows it: the chassis pushed out of what its wheels
+    // struck sideways.
+    Vector3d p;
+    model.GetPosition(p);
     body->position = Vector3(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z));
     body->rotation = PartRotationFromModel(model.GetOrientationMatrix());
 }
@@ -660,7 +650,7 @@ void VehicleItem::Select()
     }
     brakeSoundLatch = false;
     meanGroundHeight = 0.0f;
-    nextTireTrack = 0;
+    tireTracks.Restart();
     reversing = false;
     drivingForward = false;
     highRange = true;
@@ -673,6 +663,7 @@ void VehicleItem::Select()
     announceEntry = true;
     smoothedEngineSpeed = 0;
     engineStartCountdown = engineStartTime;
+    engineRunning = false;
 }
 
 void VehicleItem::Deselect()
@@ -712,7 +703,7 @@ Vector3 VehicleItem::PlaceholderPosition()
     const Vector3 from = body->position + Vector3(0.0f, 3.0f, 0.0f);
     float ground = body->position.y;
     Vector3 normal;
-    if (!services.GroundBelow(from, ground, normal)) {
+    if (!services.FloorBelow(from, ground, normal)) {
         ground = body->position.y;
     }
     return Vector3(body->position.x, ground, body->position.z);
@@ -757,7 +748,7 @@ void VehicleItem::Draw(Device* device)
         return;
     }
     DrawShadow(device);
-    DrawTireTracks(device);
+    tireTracks.Draw(device);
     if (alternateMeshShown && alternateMesh != nullptr) {
         alternateNode->world = bodyNode->world;
         alternateNode->Draw(device);
@@ -792,7 +783,7 @@ void VehicleItem::DrawShadow(Device* device)
     }
     float floor = 0.0f;
     Vector3 normal;
-    if (!services.GroundBelow(body->position, floor, normal)) {
+    if (!services.FloorBelow(body->position, floor, normal)) {
         return;
     }
     Matrix4 scale;
@@ -1064,7 +1055,7 @@ void VehicleItem::UpdateTireTracks(double speed)
         const int state = model.GetWheelGroundContact(wheel.modelIndex);
         bool smokeStopped = false;
         if (state == 1 && wheel.touched && wheel.hasTrackPoint) {
-            LayTireTrack(wheel.lastTrackPoint, wheel.lastTrackSide, contact, side);
+            tireTracks.Lay(wheel.lastTrackPoint, wheel.lastTrackSide, contact, side);
             skidding = true;
         } else if (speed <= kSmokeSpeed && wheel.tireSmoke) {
             wheel.tireSmoke->emissionPaused = true;
@@ -1108,77 +1099,6 @@ void VehicleItem::StopSkidSound()
     skidHandle = -1;
 }
 
-void VehicleItem::LayTireTrack(const Vector3& fromPoint, const Vector3& fromSide, const Vector3& toPoint,
-                               const Vector3& toSide)
-{
-    TireTrackSegment& segment = tireTracks[nextTireTrack];
-    segment.corners[0] = fromPoint - fromSide;
-    segment.corners[1] = fromPoint + fromSide;
-    segment.corners[2] = toPoint - toSide;
-    segment.corners[3] = toPoint + toSide;
-    segment.age = 0.0f;
-    segment.visible = true;
-    nextTireTrack = (nextTireTrack + 1) % kTireTracks;
-}
-
-int VehicleItem::VisibleTireTracks() const
-{
-    return static_cast<int>(std::count_if(std::begin(tireTracks), std::end(tireTracks),
-                                          [](const TireTrackSegment& segment) { return segment.visible; }));
-}
-
-void VehicleItem::TrackMaterialDeleter::operator()(Material* material) const
-{
-    if (material != nullptr && material->texture[0] != nullptr) {
-        material->texture[0]->Destroy();
-    }
-    delete material;
-}
-
-void VehicleItem::DrawTireTracks(Device* device)
-{
-    if (!tireTrackMaterial || device == nullptr) {
-        return;
-    }
-    // Every visible segment in one batch: 4 vertices {position, colour, uv, second uv} each.
-    static constexpr float kUV[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
-    static constexpr std::uint16_t kQuad[6] = {0, 1, 2, 3, 2, 1};
-    std::vector<std::uint8_t> vertices;
-    std::vector<std::uint16_t> indices;
-    vertices.reserve(static_cast<std::size_t>(kTireTracks) * 4 * 32);
-    indices.reserve(static_cast<std::size_t>(kTireTracks) * 6);
-    int count = 0;
-    for (const TireTrackSegment& segment : tireTracks) {
-        if (!segment.visible) {
-            continue;
-        }
-        for (int i = 0; i < 4; ++i) {
-            std::uint8_t vertex[32] = {};
-            const float at[3] = {segment.corners[i].x, segment.corners[i].y, segment.corners[i].z};
-            const std::uint32_t colour = kTireTrackVertexColour;
-            std::memcpy(vertex, at, 12);
-            std::memcpy(vertex + 12, &colour, 4);
-            std::memcpy(vertex + 16, kUV[i], 8);
-            vertices.insert(vertices.end(), std::begin(vertex), std::end(vertex));
-        }
-        for (std::uint16_t index : kQuad) {
-            indices.push_back(static_cast<std::uint16_t>(count * 4 + index));
-        }
-        ++count;
-    }
-    if (count == 0) {
-        return;
-    }
-    const Matrix4 identity;
-    VertexLayout layout;
-    layout.InitColoredTextured2();
-    device->SetZWrite(false);
-    device->SetWorldTransform(&identity);
-    device->DrawUserPrimitives(PrimTriangleList, vertices.data(), count * 4, &layout, indices.data(), count * 6,
-                               tireTrackMaterial.get());
-    device->SetZWrite(true);
-}
-
 void VehicleItem::ApplyDriveLogic(float dt)
 {
     for (int i = 0; i < kWheels; ++i) {
@@ -1198,8 +1118,7 @@ void VehicleItem::ApplyDriveLogic(float dt)
             model.SetWheelDriveTorque(i, 0.0);
             model.SetWheelBrakeTorque(i, brakingTorque);
         }
-        model.SetThrottle(0.0);
-        model.SetReverse(0.0);
+        // Braking leaves the gear as it is: the engine slows with the wheels.
         if (direction == 2) {
             stopTimer += dt;
             holdAll(1);
@@ -1242,8 +1161,7 @@ void VehicleItem::ApplyDriveLogic(float dt)
     if (controls.forward == 0 && controls.backward == 0) {
         reversing = false;
         drivingForward = false;
-        model.SetThrottle(0.0);
-        model.SetReverse(0.0);
+        // Coasting leaves the gear as it is.
         for (int i = 0; i < kWheels; ++i) {
             model.SetWheelDriveTorque(i, 0.0);
             model.SetWheelBrakeTorque(i, 15000.0);
@@ -1360,12 +1278,18 @@ void VehicleItem::UpdateSounds(float elapsed)
             engineDriveSound->SetPlaybackRate(
                 static_cast<int>((enginePitchRange[1] - enginePitchRange[0]) * k + enginePitchRange[0]), driveHandle);
         }
+        engineRunning = true;
     } else {
         if (engineDriveSound && driveHandle != -1) {
             engineDriveSound->Stop(driveHandle);
             driveHandle = -1;
         }
-        engineStartCountdown = engineStartTime;
+        // The engine starts again when it falls to idle, once: restarted every frame it idles,
+        // an engine slower to start than a frame would never take the throttle.
+        if (engineRunning) {
+            engineStartCountdown = engineStartTime;
+        }
+        engineRunning = false;
         if (heard && engineIdleSound && (idleHandle == -1 || !engineIdleSound->IsPlaying(idleHandle)) &&
             engineStartCountdown <= 0.0f) {
             idleHandle = engineIdleSound->Play(engineIdleVolume);

@@ -8,6 +8,7 @@
 
 #include "engine/core/Matrix.h"
 #include "items/Item.h"
+#include "items/vehicles/TireTracks.h"
 #include "items/vehicles/VehicleFile.h"
 #include "physics/CollisionContact.h"
 #include "physics/VehicleModel.h"
@@ -68,13 +69,6 @@ struct VehicleWheel {
     std::unique_ptr<qParticle> tireSmoke;
 };
 
-// One quad of the tyre tracks left where a wheel slid.
-struct TireTrackSegment {
-    Vector3 corners[4];
-    float age = 0.0f;
-    bool visible = false;
-};
-
 // The embedded vehicle model, which knows the item it belongs to: the model's wheel-contact
 // callback takes only the model.
 class VehicleItemModel : public VehicleModel {
@@ -103,7 +97,6 @@ class VehicleItem : public Item {
 public:
     static constexpr std::uint8_t kBlockVersion = 3;
     static constexpr int kWheels = 4;
-    static constexpr int kTireTracks = 500;
     static constexpr int kGearSounds = VehicleFileKeys::kGearSounds;
     static constexpr int kCollisionSounds = VehicleFileKeys::kCollisionSounds;
     // Sub-steps of one update are capped so that a long frame cannot stall the game.
@@ -114,10 +107,6 @@ public:
     static constexpr float kIndestructibleArmor = 1000000.0f;
     // Contacts of one world collision that the solver takes, at most.
     static constexpr int kMaxCollisionContacts = 199;
-    static constexpr const char* kTireTrackTexture = "GameData/fx/tiretrack.tga";
-    // A laid segment's vertex colour, and the tracks' material colour.
-    static constexpr std::uint32_t kTireTrackVertexColour = 0xb2ffffffu;
-    static constexpr std::uint32_t kTireTrackColour = 0x33ffffffu;
     // A wheel's track is this share of its width (1 / 2.3 each side of the contact point).
     static constexpr float kTireTrackHalfWidth = 0.43478262f;
     // Not sliding, a wheel's tyre smoke stops at this speed or below.
@@ -169,8 +158,8 @@ public:
 
     // Reads the key lines of the vehicle file's text (already read by the caller, terminated, no
     // zero byte) and hands the physical parameters to the model. A null path or text applies the
-    // defaults. Throws q3DError naming the file when the model refuses the body parameters or a
-    // key line is bad.
+    // defaults. A bad key line is logged and its keys keep their defaults. Throws q3DError naming
+    // the file when the model refuses the body parameters.
     void ReadVehicleFile(const char* path, const char* text);
     // The model's wheel-contact callback.
     static void WheelGroundQuery(VehicleModel& model);
@@ -245,20 +234,15 @@ public:
     bool collideWithWorld = true;
     bool firstPerson = false;
     bool highRange = true;
-    bool savedView = false;
+    // The mission's first/third-person flag as the local player had it when seated, -1 none.
+    int savedView = -1;
     bool alternateMeshShown = false;
     std::uint8_t controlBits = 0;
     std::list<std::uint16_t> passengers;
     VehicleWheel wheels[kWheels];
-    TireTrackSegment tireTracks[kTireTracks];
-    // The tracks' material and texture, shared by every segment; null without a device.
-    struct TrackMaterialDeleter {
-        void operator()(Material* material) const;
-    };
-    std::unique_ptr<Material, TrackMaterialDeleter> tireTrackMaterial;
-    // How many segments the ring holds visible (at most kTireTracks).
-    int VisibleTireTracks() const;
-    Vector3 ellipsoidRadii;
+    TireTracks tireTracks;
+    // The body box's full sizes: its length, height above the wheels' reach and width.
+    Vector3 boxSizes;
     float damageSmokeOffset[3] = {};
     float exhaustOffset[3] = {};
     double brakingTorque = 0.0;
@@ -270,11 +254,12 @@ public:
     MapObject* linkedObject = nullptr;
     int linkID = -1;
     int steerCommand = 2; // 0 left, 1 right, 2 centre
-    int nextTireTrack = 0;
     int smoothedEngineSpeed = 0;
     float physicsStep = 0.0f;
     float suggestedTimeStep = 0.0f;
     float engineStartCountdown = 0.0f;
+    // The engine turned above idle at the last sound update: falling to idle starts it again.
+    bool engineRunning = false;
     float engineStartTime = 0.0f;
     float engineIdlePitch = 22050.0f;
     float engineIdleVolume = 0.9f;
@@ -326,9 +311,7 @@ protected:
     // Lays the tyre tracks of the sliding wheels, plays or stops the skid sound and runs or stops
     // each wheel's tyre smoke at its contact point, for one sub-step at the body's speed.
     void UpdateTireTracks(double speed);
-    void LayTireTrack(const Vector3& fromPoint, const Vector3& fromSide, const Vector3& toPoint, const Vector3& toSide);
     void StopSkidSound();
-    void DrawTireTracks(Device* device);
     void UpdateSounds(float elapsed);
     // Whether the body is within the camera's far distance (always, without a camera).
     bool WithinEngineHearing() const;

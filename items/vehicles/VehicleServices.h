@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/Matrix.h"
 #include "engine/core/Vector.h"
 
 class Character;
@@ -23,6 +24,13 @@ public:
     // The ground's height and unit normal below the point (searched downward from the point);
     // false where there is no ground.
     virtual bool GroundBelow(const Vector3& point, float& height, Vector3& normal) = 0;
+    // The floor below the point: the nearest surface under it, the terrain's or a map object's (a
+    // bridge, a slab, a roof), with its unit normal; false where there is none. Where the level
+    // keeps no map objects it is the ground.
+    virtual bool FloorBelow(const Vector3& point, float& height, Vector3& normal)
+    {
+        return GroundBelow(point, height, normal);
+    }
     // True when the ground below the point is a map object (a structure) rather than terrain.
     virtual bool GroundIsStructure(const Vector3& point) = 0;
     // The water surface's height at x, z; false where there is no water.
@@ -39,11 +47,31 @@ public:
     virtual Character* LocalPlayer() = 0;
     // A notice on the screen for the time in ms.
     virtual void ShowMessage(const char* text, int milliseconds) = 0;
+    // The pointer's offset from the screen centre, the pointer put back there; false without one.
+    virtual bool TakePointerOffset(int& dx, int& dy)
+    {
+        (void)dx, (void)dy;
+        return false;
+    }
+    // The mouse look's horizontal and vertical sensitivity factors and whether the vertical look
+    // is inverted, as the player's options give them.
+    virtual void LookSensitivity(float& horizontal, float& vertical, bool& invert)
+    {
+        horizontal = vertical = 1.0f;
+        invert = false;
+    }
+    // True the first time a tank is taken in the program's run (its controls are then explained),
+    // false ever after.
+    virtual bool TakeTankHint() { return false; }
+    // The mission's first/third-person flag (the view a level starts the player in), read and set.
+    virtual int ViewFlag() { return 0; }
+    virtual void SetViewFlag(int flag) { (void)flag; }
     // The map object whose vehicle prop carries the identifier, null for none.
     virtual MapObject* FindVehicleObject(int linkID) = 0;
     // The identifier of the object's vehicle prop, -1 when it has none.
     virtual int VehiclePropID(MapObject* object) = 0;
-    // The leader's squad member at index (0 up), null past the last one or without a squad.
+    // The squad member at index (0 up) of the soldier a player steers, on this machine or another;
+    // null past the last one, and for a soldier no player steers or one without a squad.
     virtual Character* SquadMember(Character* leader, int index) = 0;
     // The bound action name of a key code ("Use Item in World", "Move Forward"...), null for none.
     virtual const char* KeyAction(int key) = 0;
@@ -52,6 +80,12 @@ public:
     // Puts the mission camera at a world position looking along a forward direction (y kept
     // level); the driver's camera hangs from the scene's root, not from the character.
     virtual void PlaceCamera(const Vector3& position, const Vector3& forward) = 0;
+    // Puts the mission camera at a world position turned by the rotation (rows right, up,
+    // forward): a view that tilts with the vehicle or looks down at the gun.
+    virtual void PlaceCameraTurned(const Vector3& position, const Matrix3& rotation)
+    {
+        PlaceCamera(position, Vector3(rotation(2, 0), rotation(2, 1), rotation(2, 2)));
+    }
     // The camera's position in its parent's frame.
     virtual Vector3 CameraPosition() = 0;
     // Hangs the mission camera from the character again at a position in its frame, unturned.

@@ -9,13 +9,9 @@
 #include "menus/campaign/PlanningScreen.h"
 #include "menus/common/ShowImageState.h"
 #include "menus/front/MainMenu.h"
-#include "mission/RunningMission.h"
-#include "mission/loading/LevelSetup.h"
 #include "mission/save/GameSaves.h"
-#include "platform/os/Path.h"
 
 #include <cstdio>
-#include <strings.h>
 
 namespace {
 
@@ -91,49 +87,11 @@ void ShowGameOver(const ScreenContext& context, GameState* next)
 
 void BeginPendingEvent(const ScreenContext& context)
 {
-    CampaignState& state = context.campaign.Get();
-    CampaignModel& campaign = state.GetModel();
-    CampaignModel::ScreenState& screen = campaign.screen;
-    LevelSetup& setup = context.mission.setup;
-    RunningMission& running = context.mission.running;
-    const int prompt = screen.promptKind;
-    const int pending = campaign.Events().GetPendingEventType();
-    screen.promptShown = false;
-    screen.promptKind = CampaignModel::NoPrompt;
-    screen.promptImage.clear();
-    screen.promptText.clear();
-
-    std::string path;
-    int kind = CampaignModel::ObjectiveMission;
     try {
-        const bool named = !screen.pendingMission.empty() && strcasecmp(screen.pendingMission.c_str(), "None") != 0;
-        if (named && prompt != CampaignModel::AtLZPrompt) {
-            path = screen.pendingMission;
-        } else if (prompt == CampaignModel::AtLZPrompt || prompt == CampaignModel::FlareCallPrompt) {
-            path = campaign.Travel().PickLZMap(campaign.Travel().IsLZHot(campaign.GetPlan()));
-            kind = prompt == CampaignModel::AtLZPrompt ? CampaignModel::LZMap : CampaignModel::FlareCallLanding;
-            if (kind == CampaignModel::FlareCallLanding)
-                campaign.Travel().SetAtOrigin(true);
-        } else if (pending >= 6 && pending <= 8) {
-            path = campaign.Travel().PickBattleMap(campaign.GetPlan());
-            kind = CampaignModel::BattleMap;
-        }
+        context.campaign.Get().BeginPendingEvent();
     } catch (const q3DError& error) {
         context.application.ShowMessageText(10000, error.GetText());
-        return;
     }
-    screen.pendingMission.clear();
-    if (path.empty())
-        return;
-    setup.ResetForNewGame();
-    running.SetMissionFile(path.c_str());
-    running.ForgetMissionDefinition();
-    if (strcasecmp(platform::os::SplitPath(path).ext.c_str(), ".mis") == 0 && !setup.LoadMission(path.c_str())) {
-        context.application.ShowMessage(10000, "Can't load %s", path.c_str());
-        return;
-    }
-    state.CopySquadToMission();
-    state.StartMission(kind, campaign.Travel().GetMissionTimeOfDay(campaign.GetPlan()), campaign.Travel().IsRaining());
 }
 
 std::string CampaignMenuPath(const ScreenContext& context, const char* screen, const char* file)

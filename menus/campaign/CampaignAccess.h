@@ -32,7 +32,8 @@ bool SquadHadLosses(const ScreenContext& context);
 // The game-over picture "GameData/Menus/GameOver/backdrop.tga" with "Sound/Music/taps.ogg", then
 // the next screen.
 void ShowGameOver(const ScreenContext& context, GameState* next);
-// Starts the mission of the pending prompt or event (objective, LZ, battle map, custom map).
+// Starts the mission of the pending prompt or event through the campaign (objective, LZ, battle
+// map, custom map); a map that cannot be found or read is shown for 10 seconds instead.
 void BeginPendingEvent(const ScreenContext& context);
 // "Maps/<campaign>/Menus/<screen>/<file>".
 std::string CampaignMenuPath(const ScreenContext& context, const char* screen, const char* file);

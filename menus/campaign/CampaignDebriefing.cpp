@@ -1,6 +1,7 @@
 #include "menus/campaign/CampaignDebriefing.h"
 
 #include "app/framework/Application.h"
+#include "app/framework/Options.h"
 #include "app/framework/ScrollBar.h"
 #include "campaign/medals/MedalTable.h"
 #include "engine/core/q3DError.h"
@@ -94,6 +95,8 @@ int CampaignDebriefing::Enter()
             tips[place][i] = AddWidget(std::make_unique<Widget>(X0() + TipX[i], Y0() + RowY(place) + 12, 50, 50));
     step = 0;
     timer = StepSeconds;
+    // The score is reckoned at the difficulty the player has chosen now.
+    campaign.Scoring().SetDifficulty(context.options.GetOption(Options::Difficulty));
     TakeScores();
     application->PlayMusic("Sound/Music/VictoryDebrief01.ogg");
     return 0;

@@ -3,6 +3,7 @@
 #include "app/framework/Application.h"
 #include "app/framework/Buzzer.h"
 #include "app/framework/ImageButton.h"
+#include "app/framework/MenuDisplay.h"
 #include "app/framework/TextLabel.h"
 #include "app/framework/TextWrap.h"
 #include "campaign/medals/MedalTable.h"
@@ -182,6 +183,8 @@ int CampaignScreen::Enter()
     // Refused clicks buzz: a missing sound fails entering the screen, not a click later.
     context.buzzer.Load();
     Application* application = &context.application;
+    // Reached from a mission (a saved game loaded in it), a full screen leaves the level's mode.
+    SwitchToMenuDisplay(*application);
     Device* device = application->GetDevice();
     CampaignModel& campaign = CurrentCampaign(context);
     context.items.Load();
@@ -227,6 +230,13 @@ int CampaignScreen::Enter()
             }
         SetSubView(campaign.screen.squadSubView);
         campaign.LoadRandomEvents();
+        // The events' icons and the waypoints' sounds load with them: a missing file is an error
+        // here, not a blank prompt or a silence later.
+        for (const RandomEvents::Event& event : campaign.Events().GetTable().GetEvents())
+            if (!event.iconPath.empty())
+                pictures.Require(ScreenPicturePath(event.iconPath));
+        for (const MapPoint& point : campaign.GetPlan().GetEvents())
+            sounds.Require(point.sound);
     } catch (const q3DError& error) {
         ReleaseParts();
         Fail(error.GetText());
@@ -254,7 +264,11 @@ int CampaignScreen::Enter()
     } else {
         if (HandleSquadLost(context))
             return 0;
-        screen.selectedPlace = campaign.Roster().GetSoldier(0).IsAvailable() ? 0 : -1;
+        // A place chosen before stays chosen; none chosen, the first, while its soldier can serve.
+        if (!campaign.Roster().GetSoldier(0).IsAvailable())
+            screen.selectedPlace = -1;
+        else if (screen.selectedPlace < 0)
+            screen.selectedPlace = 0;
     }
     swapping = false;
     screen.promptShown = false;
@@ -414,6 +428,11 @@ std::string CampaignScreen::PromptPicturePath() const
             return {};
         }
     }
+    return ScreenPicturePath(image);
+}
+
+std::string CampaignScreen::ScreenPicturePath(const std::string& image)
+{
     if (image.find('/') != std::string::npos || image.find('\\') != std::string::npos)
         return image;
     return std::string(folder) + image;
@@ -816,7 +835,8 @@ void CampaignScreen::OnButton(Widget* widget)
     } else if (widget == buttons[SaveGameButton]) {
         context.flow.GoTo(ScreenId::Save);
     } else if (widget == buttons[LoadGameButton]) {
-        context.flow.GoTo(ScreenId::LoadGame);
+        // The in-game load screen, whose Cancel comes back here with the campaign as it stands.
+        context.flow.GoTo(ScreenId::Load);
     } else if (widget == buttons[EditWaypointsButton]) {
         context.flow.GoTo(ScreenId::PlanningScreen);
     } else if (widget != nullptr && widget == subViewSwitch) {

@@ -89,6 +89,8 @@ private:
     void SetTravel(int mode);
     void ClosePrompt();
     std::string PromptPicturePath() const;
+    // A picture named by a campaign's files: a bare file name lies in the screen's folder.
+    static std::string ScreenPicturePath(const std::string& image);
     bool HitItem(int x, int y, int* place, int* slot) const;
     void UseItem(int place, int slot);
     void Fail(const char* text);

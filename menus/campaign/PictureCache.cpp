@@ -25,6 +25,18 @@ D3DBitmap* PictureCache::Get(const std::string& path, std::string* error)
     return picture;
 }
 
+D3DBitmap* PictureCache::Require(const std::string& path)
+{
+    // A picture that failed before is tried again, so that its error is told.
+    if (const auto found = pictures.find(path); found != pictures.end() && !found->second)
+        pictures.erase(found);
+    std::string error;
+    D3DBitmap* picture = Get(path, &error);
+    if (!picture)
+        throw q3DError("%s", error.empty() ? ("Can't load " + path).c_str() : error.c_str());
+    return picture;
+}
+
 void PictureCache::Release()
 {
     for (auto& [path, picture] : pictures)

@@ -19,6 +19,8 @@ public:
 
     // The picture, or null with the load's error text in error (when given) the first time.
     D3DBitmap* Get(const std::string& path, std::string* error = nullptr);
+    // The picture, loaded now; q3DError with the load's error text when it cannot be.
+    D3DBitmap* Require(const std::string& path);
     void Release();
 
 private:

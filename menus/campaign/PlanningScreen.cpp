@@ -5,6 +5,7 @@
 #include "app/framework/Application.h"
 #include "app/framework/Buzzer.h"
 #include "app/framework/ImageButton.h"
+#include "app/framework/MenuDisplay.h"
 #include "engine/core/q3DError.h"
 #include "engine/font/BitmapFont.h"
 #include "menus/campaign/CampaignAccess.h"
@@ -66,6 +67,8 @@ int PlanningScreen::Enter()
     // A refused route buzzes: a missing sound fails entering the screen, not the confirmation.
     context.buzzer.Load();
     Application* application = &context.application;
+    // Reached from a mission (a saved game loaded in it), a full screen leaves the level's mode.
+    SwitchToMenuDisplay(*application);
     Device* device = application->GetDevice();
     CampaignModel& campaign = CurrentCampaign(context);
     try {
@@ -242,8 +245,7 @@ void PlanningScreen::MouseDown(int button, int x, int y, bool)
     if (!view.Contains(x, y) || context.application.FindWidgetAt(x, y, 0))
         return;
     CampaignPlan& plan = CurrentCampaign(context).GetPlan();
-    const MapPoint2 at = view.ScreenToMap(x, y);
-    const int point = plan.FindWaypointAt(int(at.x), int(at.y), false);
+    const int point = plan.FindWaypointAt(x, y, false, ShownAt());
     pressX = lastX = x;
     pressY = lastY = y;
     moved = false;
@@ -287,7 +289,8 @@ void PlanningScreen::MouseUp(int button, int x, int y, float secondsSincePress)
         if (widget == saveButton) {
             context.flow.GoTo(ScreenId::Save);
         } else if (widget == loadButton) {
-            context.flow.GoTo(ScreenId::LoadGame);
+            // The in-game load screen, whose Cancel comes back here with the campaign as it stands.
+            context.flow.GoTo(ScreenId::Load);
         } else if (widget == mainMenuButton) {
             WriteQuitSave(context);
             context.flow.GoTo(ScreenId::MainMenu);
@@ -307,7 +310,7 @@ void PlanningScreen::MouseUp(int button, int x, int y, float secondsSincePress)
     if (button != 0 || !view.Contains(x, y) || wasPan)
         return;
     const MapPoint2 at = view.ScreenToMap(x, y);
-    const int eventIndex = plan.FindEventAt(int(at.x), int(at.y), false);
+    const int eventIndex = plan.FindEventAt(x, y, false, ShownAt());
     if (dropped >= 0) {
         if (wasMoved) {
             if (eventIndex >= 0 && dropped < int(plan.GetRoute().size())) {

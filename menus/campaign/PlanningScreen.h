@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/framework/Application.h"
+#include "campaign/route/CampaignPlan.h"
 #include "menus/campaign/PlanningMapView.h"
 #include "menus/common/MenuScreen.h"
 #include "menus/common/ScreenFlow.h"
@@ -37,6 +38,8 @@ public:
     const PlanningMapView& GetView() const { return view; }
     Widget* GetConfirmButton() const { return confirmButton; }
     Widget* GetMainMenuButton() const { return mainMenuButton; }
+    Widget* GetLoadButton() const { return loadButton; }
+    Widget* GetMagnifyButton() const { return magnifyButton; }
     Widget* GetIntelligenceTab() const { return intelligenceTab; }
     int GetShownTab() const { return shownTab; }
 
@@ -46,6 +49,11 @@ protected:
     bool ScreenKeyDown(int code) override;
 
 private:
+    // Where the map view shows a map point: a click takes the points within 15 screen pixels.
+    CampaignPlan::ToScreen ShownAt() const
+    {
+        return [this](float mapX, float mapY) { return view.MapToScreen(mapX, mapY); };
+    }
 
     void Fail(const char* text);
     void ReleaseAllParts();

@@ -9,8 +9,8 @@ class Sound2D;
 class SoundSystem;
 
 // The sounds a campaign screen plays by file name (the events' sounds): each file is loaded at
-// its first play and kept until Release; a file that cannot be loaded is logged once and stays
-// silent, since an event goes on without its sound.
+// its first play, or when required, and kept until Release; a file that cannot be loaded at its
+// play is logged once and stays silent.
 class SoundCache {
 public:
     explicit SoundCache(Application& application);
@@ -20,6 +20,9 @@ public:
 
     // Plays the file once; an empty name or "None" plays nothing. Whether it plays.
     bool Play(const std::string& path);
+    // Loads the file now (an empty name or "None" loads nothing); q3DError "Can't load %s: %s"
+    // with the path and the reason when it cannot be.
+    void Require(const std::string& path);
     void Release();
 
 private:

@@ -61,8 +61,8 @@ protected:
         // The chat line: offered the keys and its bindings run; updated and drawn on top as
         // chatDrawn says.
         bool chat = true;
-        // False where the game drawn under the screen updates and draws the line itself, and on
-        // the main menu's load screen, which never showed it.
+        // False where the game drawn under the screen updates and draws the line itself, or where
+        // the screen draws it at its own time.
         bool chatDrawn = true;
         // The backdrop drawn at the origin before ScreenDraw; false for a screen that draws
         // something under it and so calls DrawBackdrop itself.

@@ -90,14 +90,17 @@ int Briefing::Enter()
     }
     const MissionDefinition& definition = context.mission.setup.Definition();
     const bool fromCampaign = previous == context.flow.Get<CampaignScreen>();
-    if (definition.briefingMovie[0] && previous != context.flow.Get<ShowMovieState>() && !fromCampaign) {
+    // The movie comes first and the art after it: coming back from the art, the movie has been
+    // seen, so the briefing shows.
+    const bool fromArt = previous == context.flow.Get<BriefingArt>();
+    if (definition.briefingMovie[0] && previous != context.flow.Get<ShowMovieState>() && !fromArt && !fromCampaign) {
         ShowMovieState* movie = context.flow.Get<ShowMovieState>();
         std::snprintf(movie->moviePath, sizeof movie->moviePath, "%s", definition.briefingMovie);
         movie->nextState = this;
         application->SetState(movie);
         return 0;
     }
-    if (definition.artImage[0] && previous != context.flow.Get<BriefingArt>() && !fromCampaign) {
+    if (definition.artImage[0] && !fromArt && !fromCampaign) {
         context.flow.GoTo(ScreenId::BriefingArt);
         return 0;
     }
@@ -178,24 +181,29 @@ bool Briefing::ScreenKeyDown(int code)
     }
     if (code == VK_BACK || code == VK_ESCAPE) {
         Application* application = &context.application;
+        // A connection or download still pending is given up with the briefing.
+        context.mission.running.CancelWait();
         if (application->GetQuitOnLeave())
             application->Quit(nullptr);
         else
             context.flow.GoTo(ScreenId::MainMenu);
     } else if (code == VK_RETURN) {
         const std::string commandLineMap = context.mission.running.CommandLineMap();
+        GameState* previous = context.application.GetPreviousState();
+        const bool fromList = previous == context.flow.Get<UserMissions>() || previous == context.flow.Get<Tutorials>();
         // The map given on the command line, reached from the main menu: a map description
         // (".mpb") is played after the fit-out, a mission file starts at once.
         if (!commandLineMap.empty() && !context.mission.running.IsNetworkGame() &&
-            context.application.GetPreviousState() == context.flow.Get<MainMenu>()) {
+            previous == context.flow.Get<MainMenu>()) {
             context.mission.setup.ResetPlayers();
             if (std::tolower(static_cast<unsigned char>(commandLineMap.back())) == 'b')
                 context.flow.GoTo(ScreenId::PlayerConfig);
             else
                 StartMission(false);
         }
-        // A network game's players fit out next; the player configuration enters the map.
-        else if (context.mission.running.IsNetworkGame())
+        // A network game's players fit out next, and so does a command-line map whose briefing
+        // came by its movie or art; the player configuration enters the map.
+        else if (context.mission.running.IsNetworkGame() || (!commandLineMap.empty() && !fromList))
             context.flow.GoTo(ScreenId::PlayerConfig);
         // A campaign plans its route next; its missions start from the campaign screen.
         else if (campaign)

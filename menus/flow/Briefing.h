@@ -25,6 +25,7 @@ public:
     explicit Briefing(const ScreenContext& context);
     ~Briefing() override;
 
+    bool IsInGameMenu() const override { return true; }
     int Enter() override;
     int Leave() override;
     void MouseUp(int button, int x, int y, float secondsSincePress) override;

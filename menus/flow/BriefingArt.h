@@ -19,6 +19,7 @@ public:
     explicit BriefingArt(const ScreenContext& context);
     ~BriefingArt() override;
 
+    bool IsInGameMenu() const override { return true; }
     int Enter() override;
     void MouseUp(int button, int x, int y, float secondsSincePress) override;
 

@@ -202,11 +202,10 @@ bool Debrief::ScreenKeyDown(int code)
         if (application->GetQuitOnLeave()) {
             application->Quit(nullptr);
         } else if (campaign.IsActive()) {
-            // Back at an LZ with objectives still open the mission is flown again; a campaign
-            // whose objectives are all done is completed by the campaign screen.
+            // Back at an LZ (the origin's too) with objectives still open the mission is flown
+            // again; a campaign whose objectives are all done is completed by the campaign screen.
             const CampaignPlan& plan = campaign.GetPlan();
-            if (plan.IsAtLZ(int(campaign.Travel().GetSquadX()), int(campaign.Travel().GetSquadY())) && plan.HasObjectivesLeft() &&
-                !campaign.Travel().CanReequip(campaign.GetPlan())) {
+            if (plan.IsAtLZ(int(campaign.Travel().GetSquadX()), int(campaign.Travel().GetSquadY())) && plan.HasObjectivesLeft()) {
                 ReloadCampaign(context);
                 RestartCampaignMission(context);
                 context.flow.GoTo(ScreenId::PlanningScreen);

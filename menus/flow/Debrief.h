@@ -26,6 +26,7 @@ public:
     explicit Debrief(const ScreenContext& context);
     ~Debrief() override;
 
+    bool IsInGameMenu() const override { return true; }
     int Enter() override;
     int Leave() override;
     void MouseUp(int button, int x, int y, float secondsSincePress) override;

@@ -21,6 +21,7 @@ public:
     explicit EscMenu(const ScreenContext& context);
     ~EscMenu() override;
 
+    bool IsInGameMenu() const override { return true; }
     int Enter() override;
     int Leave() override;
     void MouseUp(int button, int x, int y, float secondsSincePress) override;

@@ -174,8 +174,8 @@ int PlayerConfig::Enter()
             y += int(float(label->height) * LabelScale);
             modelLabels[i] = AddWidget(std::move(label));
         }
-        modelBar = AddWidget(std::make_unique<ScrollBar>(ox + 232, oy + 129, device, 180,
-                                                         std::max(0, campaign.Roster().GetModelCount() - ModelLabels + 1),
+        // One position per model.
+        modelBar = AddWidget(std::make_unique<ScrollBar>(ox + 232, oy + 129, device, 180, campaign.Roster().GetModelCount(),
                                                          false, "GameData/Menus/PlayerConfig"));
     }
     nameLabel = nullptr;
@@ -475,7 +475,7 @@ void PlayerConfig::MouseUp(int button, int x, int y, float secondsSincePress)
     }
 }
 
-void PlayerConfig::EditNameKey(int code)
+bool PlayerConfig::EditNameKey(int code)
 {
     using namespace platform::os;
     Application* application = &context.application;
@@ -487,24 +487,29 @@ void PlayerConfig::EditNameKey(int code)
         TrimSpaces(name);
         options->SetPlayerName(name, true);
         options->SaveConfig();
-        return;
+        return true;
     }
     if (code == VK_BACK) {
         if (shownName == options->GetPlayerName())
             shownName.clear();
         else if (!shownName.empty())
             shownName.pop_back();
-        return;
+        return true;
     }
+    const bool shift = application->GetKeyState(VK_SHIFT) != 0;
+    // Shift+5 types no name character: the key is the chat bindings'.
+    if (shift && code == '5')
+        return false;
     BitmapFont* font = application->GetFont(Application::CourierMedium);
     if (int(shownName.size()) >= MaxNameLength || (font && font->GetTextWidth(shownName.c_str()) > MaxNameWidth))
-        return;
-    const char character = TypedCharacter(code, application->GetKeyState(VK_SHIFT) != 0);
+        return true;
+    const char character = TypedCharacter(code, shift);
     if (!character)
-        return;
+        return true;
     if (character == ' ' && (shownName.empty() || shownName.back() == ' '))
-        return;
+        return true;
     shownName += character;
+    return true;
 }
 
 void PlayerConfig::Accept()
@@ -528,9 +533,12 @@ void PlayerConfig::Accept()
     if (escapeMenu && previous == escapeMenu) {
         application->SetState(escapeMenu);
     } else if (mission->IsNetworkGame()) {
-        // Until the host names its map a client stays here, with the notice drawn.
-        if (!WaitingForHostToStart(context.mission.running))
+        // Until the host names its map a client stays here, with the notice drawn. The map starts
+        // by day and without rain, whatever a game before asked for.
+        if (!WaitingForHostToStart(context.mission.running)) {
+            context.mission.setup.RequestStart([] { return false; }, [] { return 0; });
             EnterNetworkMap(context);
+        }
     } else if (!campaignMode && mission->CommandLineMap()[0] && previous != campaign) {
         for (int place = 1; place < CampaignModel::SquadSize; ++place)
             CurrentCampaign(context).Roster().GetSoldier(place).status = SoldierRecord::Empty;
@@ -556,19 +564,20 @@ void PlayerConfig::Cancel()
 bool PlayerConfig::ScreenKeyDown(int code)
 {
     using namespace platform::os;
-    if (editingName) {
-        EditNameKey(code);
-        return true;
-    }
+    // Esc leaves the name as it is typed: the screen goes back as Esc does.
+    if (editingName && code != VK_ESCAPE)
+        return EditNameKey(code);
     if (code == VK_RETURN) {
         Accept();
         return true;
     }
     if (code == VK_ESCAPE) {
-        if (context.mission.life.IsLevelLoaded() || campaignMode)
+        if ((context.mission.life.IsLevelLoaded() && !editingName) || campaignMode) {
             Accept();
-        else
+        } else {
+            editingName = false;
             Cancel();
+        }
         return true;
     }
     return false;

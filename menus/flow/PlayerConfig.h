@@ -32,6 +32,7 @@ public:
     explicit PlayerConfig(const ScreenContext& context);
     ~PlayerConfig() override;
 
+    bool IsInGameMenu() const override { return true; }
     int Enter() override;
     int Leave() override;
     void MouseDown(int button, int x, int y, bool doubleClick) override;
@@ -78,6 +79,9 @@ public:
     Widget* GetCategoryButton(int category) const { return category >= 0 && category < 3 ? categoryButtons[category] : nullptr; }
     int GetCategory() const { return category; }
     bool IsCampaignMode() const { return campaignMode; }
+    TextLabel* GetNameLabel() const { return nameLabel; }
+    bool IsEditingName() const { return editingName; }
+    ScrollBar* GetModelBar() const { return modelBar; }
     // The soldier's model as the preview box shows it (the model index it was built for, -1:
     // none).
     const ModelPreview& GetPreview() const { return preview; }
@@ -93,7 +97,8 @@ private:
     void FillGrid();
     void Accept();
     void Cancel();
-    void EditNameKey(int code);
+    // A key while the name is typed; false for a key the name does not take (the chat bindings get it).
+    bool EditNameKey(int code);
     // The model shown: the record's in campaign mode, the chosen one in player mode.
     int ShownModel() const;
     // Builds the preview again when the model shown changed.

@@ -56,6 +56,16 @@ SaveEntry SaveList::ReadEntry(const std::string& path, const std::string& name)
     return entry;
 }
 
+int SaveList::ReadStateKind(const std::string& path)
+{
+    platform::os::FileHandle file(platform::os::OpenFile(path.c_str(), "rb"));
+    std::uint8_t header[25];
+    if (!file || std::fread(header, 1, sizeof header, file.get()) != sizeof header)
+        return -1;
+    return int(std::uint32_t(header[21]) | std::uint32_t(header[22]) << 8 | std::uint32_t(header[23]) << 16 |
+               std::uint32_t(header[24]) << 24);
+}
+
 void SaveList::Build()
 {
     entries.clear();

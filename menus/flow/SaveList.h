@@ -43,6 +43,10 @@ public:
 
     // One file's entry: version byte, then, from version 3 on, the 32-bit time.
     static SaveEntry ReadEntry(const std::string& path, const std::string& name);
+    // The screen kind a saved game goes to (the Application's state kinds), read from its header:
+    // after the version byte, the time and the 16-byte date record. -1 when the file is short or
+    // cannot be opened.
+    static int ReadStateKind(const std::string& path);
     static std::string FormatDate(std::int32_t time);
 
 private:

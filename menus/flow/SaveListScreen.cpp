@@ -3,7 +3,9 @@
 #include "app/framework/Application.h"
 #include "app/framework/ImageButton.h"
 #include "engine/sprite/Sprite.h"
+#include "mission/input/ChatLine.h"
 #include "mission/save/GameSaves.h"
+#include "mission/session/SessionLife.h"
 
 SaveListScreen::SaveListScreen(const ScreenContext& context, const char* folder, bool overGame)
     : MenuScreen(context, {.chatDrawn = false}), folder(folder), overGame(overGame)
@@ -63,10 +65,18 @@ int SaveListScreen::Leave()
     return 0;
 }
 
+bool SaveListScreen::IsGameUnder() const
+{
+    return overGame && context.mission.life.IsLevelLoaded();
+}
+
 void SaveListScreen::ScreenUpdate()
 {
     if (overGame)
         context.mission.screen.Update();
+    // The level under the screen runs the chat line itself; without one the screen does.
+    if (!IsGameUnder())
+        ChatLine::Instance().Update();
     panel.Update();
 }
 
@@ -74,6 +84,8 @@ void SaveListScreen::DrawList(const std::string& name, int nameX, int nameY) con
 {
     const MissionAccess* under = overGame ? &context.mission : nullptr;
     panel.DrawScreen(backdrop, overlay.get(), name, origin.x + nameX, origin.y + nameY, under);
+    if (!IsGameUnder())
+        ChatLine::Instance().Draw();
 }
 
 void SaveListScreen::ReturnToGame()

@@ -17,7 +17,8 @@ class Sprite;
 // centred layout and its bar at (585, 115), the selected name above it, and Cancel. The in-game
 // screens show the running game behind their overlay, hold the game paused while open and go back
 // to the screen they came from; the main menu's screen stands on its backdrop. The chat line takes
-// the keys while typed but is not drawn by these screens (over the game the game draws it).
+// the keys while typed; the game under the screen draws it, or the screen itself when no level is
+// loaded.
 class SaveListScreen : public MenuScreen {
 public:
     ~SaveListScreen() override;
@@ -51,6 +52,8 @@ protected:
     bool LoadSelected();
     // Back to the screen the in-game screen was opened from (the game when there is none).
     void ReturnToGame();
+    // A loaded level shows, and runs the chat line, under the in-game screen.
+    bool IsGameUnder() const;
     virtual void Free();
 
     MenuParts parts{context.application};

@@ -25,6 +25,7 @@ public:
     static constexpr ScreenId Id = ScreenId::Bio;
     explicit Bio(const ScreenContext& context);
 
+    bool IsInGameMenu() const override { return true; }
     int Enter() override;
     int Leave() override;
 

@@ -21,6 +21,7 @@
 #include "mission/loading/LevelSetup.h"
 #include "mission/save/GameSaves.h"
 #include "platform/os/File.h"
+#include "platform/os/Window.h"
 #include "renderer/Device.h"
 
 #include <algorithm>
@@ -66,6 +67,10 @@ bool PlainFileExists(const char* path)
 MainMenu::MainMenu(const ScreenContext& context) : MenuScreen(context)
 {
     shown.reserve(16);
+    // The pointer starts in the middle of the screen.
+    if (Device* device = context.application.GetDevice())
+        if (platform::os::Window* window = device->GetWindow())
+            window->SetCursorPosition(device->GetTargetWidth() / 2, device->GetTargetHeight() / 2);
 }
 
 MainMenu::~MainMenu() = default;

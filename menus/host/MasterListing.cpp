@@ -2,6 +2,7 @@
 
 #include "engine/filesystem/PackFile.h"
 #include "menus/host/HostRules.h"
+#include "menus/multiplayer/ServerInfoDisplay.h"
 #include "multiplayer/ServerSettings.h"
 #include "platform/net/MasterClient.h"
 
@@ -119,7 +120,7 @@ std::vector<platform::net::MasterRule> SettingsRules(const ServerSettings& s, co
         Number("Has Password", s.passwordSet),
         Number("Time Limit", s.mapCycleTime),
         Number("Frag Limit", s.cycleScore),
-        Number("Team Play", s.teamCount > 1 ? 1 : 0),
+        Number("Team Play", ServerInfoDisplay::TeamplayOf(s.teamCount)),
         Number("Respawn Rate", s.respawnTime),
         Number("Loose Item Delete Delay", s.looseItemTime),
         Number("Indiscriminate Mines", s.indiscriminateMines),

@@ -53,6 +53,11 @@ ServerInfoDisplay::ServerInfoDisplay(Application& application) : application(app
     registered = true;
 }
 
+int ServerInfoDisplay::ColumnX(int column)
+{
+    return column >= 0 && column < ColumnCount ? LabelX[column] : 0;
+}
+
 ServerInfoDisplay::~ServerInfoDisplay()
 {
     Release();

@@ -25,6 +25,9 @@ public:
 
     // Unregisters the labels (the destructor does it too).
     void Release();
+    // The row's five columns, left to right, and where each begins from the screen's left offset.
+    enum Column { NameColumn, MapColumn, TypeColumn, PlayersColumn, PingColumn, ColumnCount };
+    static int ColumnX(int column);
     // Places the row at y, its labels at their x positions from the screen's left offset.
     void SetRow(int y, int originX = 0);
     void SetServer(const char* name, int ping, int players, int maxPlayers, const char* map, int gameType,
@@ -55,6 +58,9 @@ public:
     TextLabel& PingLabel() { return *labels[4]; }
 
     static const char* GameTypeName(int gameType, bool shortName);
+    // The teamplay rule of a team count: more than one team (one is everybody together), as the
+    // host lists it and as its joined players read it.
+    static int TeamplayOf(int teamCount) { return teamCount > 1 ? 1 : 0; }
 
     // What a rules window shows: at most `lines` lines of the text from line `first` on (0 for
     // the first), each cut with ".." to fit `width` pixels in the font, so that none runs past

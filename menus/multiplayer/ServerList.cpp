@@ -32,6 +32,7 @@ constexpr float FilterScale = 0.6470588f;
 constexpr std::uint32_t Black = 0xFF000000;
 constexpr std::uint32_t Red = 0xFFD42121;
 constexpr int RowTop = 129;
+constexpr int HeadY = 97;
 // The info window stands under the address field, which ends 20 pixels below its "IP:" at y
 // 62, so that its title bar cuts through no letter; its text and scroll bar go with it.
 constexpr int InfoX = 277, InfoY = 86;
@@ -68,9 +69,16 @@ void ServerList::CreateWidgets()
         Button button;
         const char* name;
         int x, y;
-    } places[] = {{Cancel, "Cancel", 220, 561},  {Continue, "Continue", 502, 561}, {NameHead, "Name", 246, 97},
-                  {MapHead, "Map", 468, 97},     {TypeHead, "Type", 581, 97},      {PlayersHead, "Players", 638, 97},
-                  {PingHead, "Ping", 716, 97},   {NewList, "NewList", 21, 143},    {Refresh, "Refresh", 21, 169},
+    } places[] = {{Cancel, "Cancel", 220, 561},
+                  {Continue, "Continue", 502, 561},
+                  // Each column's head stands over its column: where the rows' labels begin.
+                  {NameHead, "Name", ServerInfoDisplay::ColumnX(ServerInfoDisplay::NameColumn), HeadY},
+                  {MapHead, "Map", ServerInfoDisplay::ColumnX(ServerInfoDisplay::MapColumn), HeadY},
+                  {TypeHead, "Type", ServerInfoDisplay::ColumnX(ServerInfoDisplay::TypeColumn), HeadY},
+                  {PlayersHead, "Players", ServerInfoDisplay::ColumnX(ServerInfoDisplay::PlayersColumn), HeadY},
+                  {PingHead, "Ping", ServerInfoDisplay::ColumnX(ServerInfoDisplay::PingColumn), HeadY},
+                  {NewList, "NewList", 21, 143},
+                  {Refresh, "Refresh", 21, 169},
                   {ServerInfo, "ServerInfo", 21, 195}};
     for (const auto& place : places)
         buttons[place.button] = AddButton(folder, place.name, ox + place.x, oy + place.y);

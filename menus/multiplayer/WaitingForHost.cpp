@@ -147,7 +147,7 @@ void WaitingForHost::FillFromSettings(const ServerSettings& settings)
     ServerInfoDisplay::Rules rules;
     rules.timeLimit = settings.mapCycleTime;
     rules.scoreLimit = settings.cycleScore;
-    rules.teamplay = settings.teamCount > 0 ? 1 : 0;
+    rules.teamplay = ServerInfoDisplay::TeamplayOf(settings.teamCount);
     rules.respawnDelay = settings.respawnTime;
     rules.itemDeletionDelay = settings.looseItemTime;
     rules.indiscriminateMines = settings.indiscriminateMines;

@@ -224,9 +224,9 @@ void PathEditor::ScreenUpdate()
             soldier->target.Clear();
             if (auto* enemy = dynamic_cast<Enemy*>(soldier))
                 enemy->senseTimer = 1.0f;
+            // Everyone with a path walks it, a follower his own as his leader does.
             const bool walks = playing && ai->patrolPath && ai->patrolPath->GetCount() > 1;
-            const bool follower = ai->formationLink && !ai->LeadsFormation();
-            if (walks && !follower && soldier->state != StatePatrol)
+            if (walks && soldier->state != StatePatrol)
                 soldier->SetState(StatePatrol, Soldier::kNoLimit);
             else if (!playing && soldier->state != StateIdle)
                 soldier->SetState(StateIdle, Soldier::kNoLimit);
@@ -529,12 +529,7 @@ void PathEditor::Teleport(RunningMission& mission)
         context.mission.paths.AdjustSpawnPosition(at);
         local->SetPosition(at.x, at.y, at.z);
         local->velocity = Vector3();
-        // The character come to is the one edited next, so that a click on the ground beside him
-        // adds to his path and not to one far away; while a leader is chosen the follower stays.
-        if (AI* ai = AsPathCharacter(context.mission.paths, chosen); ai && !leaderSelect) {
-            selected = ai;
-            hovered = nullptr;
-        }
+        // Only the player moves: the character edited stays the one clicked.
         return;
     }
 }

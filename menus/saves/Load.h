@@ -18,6 +18,7 @@ public:
     explicit Load(const ScreenContext& context);
     ~Load() override;
 
+    bool IsInGameMenu() const override { return true; }
     int Enter() override;
     void MouseDown(int button, int x, int y, bool doubleClick) override;
     void MouseUp(int button, int x, int y, float secondsSincePress) override;

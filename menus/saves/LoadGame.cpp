@@ -2,7 +2,9 @@
 
 #include "app/framework/Application.h"
 #include "app/framework/ImageButton.h"
+#include "menus/flow/SaveList.h"
 #include "menus/front/MainMenu.h"
+#include "mission/loading/LevelSetup.h"
 #include "platform/os/VirtualKeys.h"
 #include "renderer/Device.h"
 
@@ -38,6 +40,10 @@ bool LoadGame::ScreenKeyDown(int code)
     if (code == VK_BACK || code == VK_ESCAPE) {
         context.flow.GoTo(ScreenId::MainMenu);
     } else if (code == VK_RETURN && !panel.GetSelected().empty() && panel.IsSelectedValid()) {
+        // A game saved in a mission comes back in the player's display mode, the menus' 800 x 600
+        // left behind.
+        if (SaveList::ReadStateKind(panel.list.PathOf(panel.GetSelected())) == Application::MissionKind)
+            context.mission.setup.SwitchResolution();
         LoadSelected();
         return true;
     }

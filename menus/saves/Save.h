@@ -17,6 +17,7 @@ public:
     explicit Save(const ScreenContext& context);
     ~Save() override;
 
+    bool IsInGameMenu() const override { return true; }
     int Enter() override;
     void MouseDown(int button, int x, int y, bool doubleClick) override;
     void MouseUp(int button, int x, int y, float secondsSincePress) override;

@@ -521,8 +521,11 @@ bool MissionCommands::Anywhere(CommandedMission& mission, const char* text)
 {
     if (Is(text, "clearchatmessages"))
         Application::Instance()->ClearChatLines();
-    else if (Is(text, "help"))
+    else if (Is(text, "help")) {
+        // The help takes the scoreboard's place.
         mission.controls.helpShown = !mission.controls.helpShown;
+        mission.controls.scoreboardShown = false;
+    }
     else if (Is(text, "loc"))
         mission.hud.locationShown = !mission.hud.locationShown;
     else if (Is(text, "vorpa"))

@@ -99,7 +99,13 @@ void SquadPortraits::Render(Device* device, Camera* sceneCamera, Character* cons
         device->SetViewTransform(&camera.GetView());
         device->SetProjectionTransform(&camera.GetProjection());
         device->SetCamera(&camera);
+        // A soldier seen through his own eyes keeps his body out of the scene; his portrait
+        // shows it all the same.
+        const int viewMode = member->viewMode;
+        if (viewMode == 0)
+            member->viewMode = 1;
         member->Draw(device);
+        member->viewMode = viewMode;
         device->FlushSortQueue();
         drawn = true;
     }

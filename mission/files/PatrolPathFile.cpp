@@ -125,10 +125,8 @@ bool ReadPatrolPathFile(PackFile* file, std::vector<PatrolPathRecord>& records, 
         point.firstAngle = values.size() > 5 ? values[5] : 0.0f;
         point.secondAngle = values.size() > 6 ? values[6] : 0.0f;
         point.talker = values.size() > 7 && values[7] != 0.0f;
-        if (point.minimumIdle < 0.0f || point.maximumIdle < 0.0f)
-            return fail("a negative idle time");
-        if (point.firstAngle < -90.0f || point.firstAngle > 0.0f || point.secondAngle < 0.0f || point.secondAngle > 90.0f)
-            return fail("a look angle out of range");
+        // A negative idle time or a look angle outside the editor's range is read as written: the
+        // patrol only waits less or looks farther, so one odd value never stops every patrol.
         current->waypoints.push_back(point);
     }
     return true;

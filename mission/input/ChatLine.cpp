@@ -56,6 +56,15 @@ bool ChatLine::ConnectedClient() const
     return mission && IsRemoteClient(mission->session.Role()) && network && network->IsClientConnected();
 }
 
+bool ChatLine::OwnClientConnected() const
+{
+    // A host plays through a client of its own too: its typing and its line's colour are a
+    // connected client's.
+    MissionNetwork* network = Network();
+    return mission && (IsRemoteClient(mission->session.Role()) || IsHost(mission->session.Role())) && network &&
+           network->IsClientConnected();
+}
+
 bool ChatLine::Hosting() const
 {
     MissionNetwork* network = Network();
@@ -91,7 +100,7 @@ int ChatLine::GetTop() const
 
 ChatLine::Colour ChatLine::RoleColour(Colour fallback) const
 {
-    if (ConnectedClient())
+    if (OwnClientConnected())
         return ClientColour;
     if (Hosting())
         return HostColour;
@@ -142,7 +151,7 @@ void ChatLine::Clear()
 void ChatLine::SendTyping(bool typing)
 {
     Character* player = mission ? mission->roster.controlledCharacter : nullptr;
-    if (!mission || !mission->life.IsCurrentScreen() || !player || !ConnectedClient())
+    if (!mission || !mission->life.IsCurrentScreen() || !player || !OwnClientConnected())
         return;
     if (typing == typingMarked)
         return;
@@ -294,11 +303,11 @@ void ChatLine::Update()
     if (!updated) {
         updated = true;
         lastUpdate = now;
-        if (ConnectedClient())
+        if (OwnClientConnected())
             colour = ClientColour;
         else if (Hosting())
             colour = HostColour;
-    } else if (ConnectedClient() && colour == HostColour) {
+    } else if (OwnClientConnected() && colour == HostColour) {
         colour = ClientColour;
     }
     const std::uint32_t step = std::min<std::uint32_t>(now - lastUpdate, MaxUpdateStepMs);

@@ -118,8 +118,10 @@ private:
     ChatLine();
     // The colour of a line to everybody in this machine's role; `fallback` when it plays alone.
     Colour RoleColour(Colour fallback) const;
-    // Whether this machine plays a client of another machine's server, connected; whether it
+    // Whether this machine plays through a connected client of its own (a host's client
+    // included); whether it plays a client of another machine's server, connected; whether it
     // hosts with its server up.
+    bool OwnClientConnected() const;
     bool ConnectedClient() const;
     bool Hosting() const;
     MissionNetwork* Network() const;

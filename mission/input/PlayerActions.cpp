@@ -50,6 +50,7 @@ constexpr const char* TutorialMission = "Missions/Tutorial.mis";
 constexpr int InvertInventoryScrolling = 26; // option index
 constexpr int PendingDisplayTime = 1500;
 constexpr int HeldSelectionDelay = 1000000;
+constexpr int StunnedLoopAction = 38; // the action a stunned character repeats
 
 template <typename Kind>
 CarriedItem* FindCarried(const Character& character)
@@ -361,6 +362,9 @@ void StepPendingItem(MissionControls& controls, Character& player, bool forward)
     CarriedItem* held = player.GetHeldItem();
     if (held && held->IsInUse())
         return;
+    // A stunned soldier fumbles no item out.
+    if (player.currentAction == StunnedLoopAction)
+        return;
     // A driver's wheel steps reach here after his vehicle has used them (the tank aims with them):
     // taking another item would put him out of the vehicle.
     if (held && held->category == CarriedItem::Vehicle)
@@ -404,10 +408,16 @@ void StepFormationDisplay(MissionControls& controls, const MissionHud& hud, Char
     SquadRoster* roster = leader ? leader->GetSquad() : nullptr;
     if (!roster || roster->GetMemberCount() < 2)
         return;
-    if (controls.formationDisplay > 0.0f && ++controls.formationDisplayIndex >= hud.formationIconCount) {
-        controls.formationDisplayIndex = 0;
-        controls.formationDisplay = 0.0f;
-        return;
+    if (controls.formationDisplay > 0.0f) {
+        if (++controls.formationDisplayIndex >= hud.formationIconCount) {
+            controls.formationDisplayIndex = 0;
+            controls.formationDisplay = 0.0f;
+            return;
+        }
+    } else {
+        // Opened afresh, the chooser shows the formation the squad walks in: a press that only
+        // looks changes nothing.
+        controls.formationDisplayIndex = hud.currentFormation;
     }
     controls.formationDisplay = 2.0f;
 }

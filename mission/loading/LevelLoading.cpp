@@ -58,6 +58,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <utility>
 
 namespace {
 
@@ -111,7 +112,7 @@ void BuildWorld(MissionLevel& level, Device& device, const Options& options, boo
 {
     level.world = new World();
     level.world->SetProgressCallback(std::move(progress));
-    level.world->detailOn = options.GetOption(Options::DetailObjects) != 0;
+    level.world->detailAllowed = options.GetOption(Options::DetailObjects) != 0;
     // Set before the objects are placed, whose density props read it: a low view distance thins
     // the map's optional objects; players of a network game all see every one.
     level.world->objectDensityLevel = options.GetOption(Options::ViewDistance) == 1 || networked ? 255 : 0;
@@ -326,6 +327,11 @@ void MissionState::BeginLevel()
     }
     if (IsHost(session.Role()))
         session.downloadFinished = true;
+    beginningNewLevel = true;
+    struct Begun {
+        bool& flag;
+        ~Begun() { flag = false; }
+    } begun{beginningNewLevel};
     LoadLevel();
 }
 
@@ -556,9 +562,22 @@ void MissionState::LoadLevelSteps(std::uint32_t startStamp)
         return;
     }
     StartRunning(startStamp);
+    if (!session.IsNetworkGame()) {
+        // A game played alone has no session clock and no start countdown.
+        session.clockRunning = false;
+        match.SetStartCountdown(0);
+    }
+    if (!IsHost(session.Role()))
+        return;
+    // A new map starts its match: no scores, deaths or ready flags of the last map, the clock from
+    // nothing. Before its automatic save, which every restart and every joining player starts from.
+    // (A saved game keeps the scores it was saved with.)
+    if (std::exchange(beginningNewLevel, false)) {
+        networkSaves.LoadMultiplayerAutoSave(false);
+        match.SetStartCountdown(0);
+    }
     // The map as it starts, for the clients and every restart of the match.
-    if (IsHost(session.Role()))
-        networkSaves.WriteMultiplayerAutoSave();
+    networkSaves.WriteMultiplayerAutoSave();
 }
 
 // The host went while this client loaded: the game it was to join is gone, and so is the level.

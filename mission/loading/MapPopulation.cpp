@@ -305,6 +305,16 @@ void ShareLevelSeed(MissionSession& session, MissionNetwork* network)
         LogToEngine("Level seed %u%s", unsigned(session.missionWord), IsRemoteClient(role) ? " (the host's)" : "");
 }
 
+MapCharacterRules MissionState::CharacterRules() const
+{
+    MapCharacterRules rules;
+    // Only a running campaign's battle holds its reinforcements back.
+    rules.campaignFirstKind = RunningCampaignKind() == 1;
+    rules.reinforcementState = session.campaignReinforcementState;
+    rules.pathEditor = links.isPathEditorCurrent && links.isPathEditorCurrent();
+    return rules;
+}
+
 void MissionState::PopulateMap()
 {
     PtrListOf<CharacterProp>& characterProps = CharacterPropList();
@@ -324,11 +334,7 @@ void MissionState::PopulateMap()
         // follow from the level's seed alone, drawn from a generator of their own.
         std::mt19937 picks(std::uint32_t(session.missionWord));
         const bool networked = session.IsNetworkGame();
-        MapCharacterRules rules;
-        rules.campaignFirstKind = session.campaignMissionKind == 1;
-        rules.reinforcementState = session.campaignReinforcementState;
-        rules.pathEditor = links.isPathEditorCurrent && links.isPathEditorCurrent();
-        for (CharacterProp* prop : ChooseMapCharacters(characterProps, rules, [&picks, networked] {
+        for (CharacterProp* prop : ChooseMapCharacters(characterProps, CharacterRules(), [&picks, networked] {
                  return networked ? std::uint32_t(picks()) : randomMT();
              })) {
             CreateMapCharacter(*prop);

@@ -103,7 +103,7 @@ std::uint32_t AlarmProp::Parse(MapObject* carrier, const char* line)
     if (sound->Create(Application::Instance()->GetSoundSystem(), alarmSoundPath) < 0) {
         sound.reset();
         if (Device* device = Application::Instance()->GetDevice())
-            device->Log("Warning: Couldn't load %s", alarmSoundPath);
+            device->Log("Warning: Couldn't load ../Sound/PullAlarm.wav");
     } else {
         sound->maximumDistance = world && world->camera ? world->camera->GetFar() : sound->maximumDistance;
         sound->minimumDistance = 100.0f;

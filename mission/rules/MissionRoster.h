@@ -46,6 +46,9 @@ public:
     // player who has not played yet. Set when his squad is first made; a map change and the
     // level's end clear it.
     bool firstSpawned = false;
+    // The local player has had the tank's mouse controls explained: the hint shows once a program
+    // run, whichever tank and level.
+    bool tankHintShown = false;
     // Squads (object identifiers) whose respawn the local player asked for before it was due.
     std::vector<std::uint16_t> respawnRequests;
     // The score table holds per slot (32) score, deaths and kills, then team 1 to 8.

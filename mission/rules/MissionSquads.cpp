@@ -50,6 +50,11 @@ void MissionSquads::ReassignPlayerSlot(int oldSlot, int newSlot, int memberIndex
                 owned = roster.squads[i].get();
         if (owned) {
             owned->playerSlot = newSlot;
+            // Each member answers to the new slot too: flag points, lives, hostility and the check
+            // that a newcomer's slot is free go by the member's own number.
+            for (int i = 0; i < owned->GetMemberCount(); ++i)
+                if (Player* member = owned->GetMember(i))
+                    member->squadNumber = std::int16_t(newSlot);
             if (makeLocal) {
                 roster.localSquad = owned;
                 if (Player* member = owned->GetMember(memberIndex))

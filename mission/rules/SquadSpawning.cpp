@@ -732,15 +732,17 @@ void MissionSquads::RespawnSquad(Squad* squad)
     if (GameMode* mode = host.Mode())
         mode->OnSquadRespawn();
     Player* leader = squad->GetLeader();
+    // The map's allies who joined the squad stay behind on the map: the new life is the squad's own.
+    std::vector<Player*> allies;
+    for (int i = 0; i < squad->GetMemberCount(); ++i)
+        if (Player* member = squad->GetMember(i); member != leader && IsJoinedAlly(member))
+            allies.push_back(member);
+    for (Player* ally : allies)
+        ally->LeaveSquad();
+    // Every member starts the new life facing as the level starts, in his place around the leader.
+    const Matrix3 facing = Matrix3().FromEulerAngles(0.0f, level.map ? level.map->startRotation.y : 0.0f, 0.0f);
     for (int i = 0; i < squad->GetMemberCount(); ++i) {
         Player* member = squad->GetMember(i);
-        if (IsJoinedAlly(member)) {
-            // An ally who joined on the way stays where the squad left him, free to join again.
-            member->LeaveSquad();
-            squad->RemoveMember(member);
-            --i;
-            continue;
-        }
         if (member->health < 1) {
             member->ResetHealth();
             member->Extinguish();
@@ -758,12 +760,18 @@ void MissionSquads::RespawnSquad(Squad* squad)
                 hud.hudDisplayFlags[0] = hud.hudDisplayFlags[1] = true;
             }
         }
+        if (member != leader)
+            member->JoinFormationOf(leader);
+        member->rotation = facing;
         Vector3 place(at.x, at.y + 4.0f, at.z);
         if (member != leader && member->formationLink)
-            Formation::GetSlotPosition(place, place, leader->rotation, member->formationLink);
+            Formation::GetSlotPosition(place, place, facing, member->formationLink);
         member->SetPosition(place.x, place.y, place.z);
-        SpreadSpawn(member);
     }
+    for (int i = 0; i < squad->GetMemberCount(); ++i)
+        SpreadSpawn(squad->GetMember(i));
+    // The squad's formation starts where its leader now stands, not moving.
+    leader->UpdateFormationAnchor();
 }
 
 void MissionSquads::RemoveAllSquads()

@@ -104,7 +104,6 @@ void MissionState::ApplyExplosion(const Vector3& centre, int damage, float radiu
     const bool directed = direction.LengthSquared() > 0.0f;
     const std::int16_t sourceID = source ? source->GetID() : std::int16_t(-1);
     const std::vector<Character*> targets = level.characters; // a death may change the list
-    std::vector<CarriedItem*> shelters;
     for (Character* character : targets) {
         if (!friendlyDamage && source && !AreHostile(source, character))
             continue;
@@ -140,21 +139,19 @@ void MissionState::ApplyExplosion(const Vector3& centre, int damage, float radiu
         if (amount <= 0)
             continue;
         const Vector3 push = directed ? direction : toTarget;
-        // Inside a vehicle whose armour holds, the vehicle takes the blast in its riders' place:
-        // once, and never from its own gun.
-        if (PassengerVehicleItem* shelter = level.vehicles ? Shelter(*level.vehicles, *character) : nullptr) {
-            if (std::uint16_t(shelter->GetID()) != sourceItem &&
-                std::find(shelters.begin(), shelters.end(), shelter) == shelters.end()) {
-                shelters.push_back(shelter);
-                DamageWorldObject(*shelter, amount, hitPoint, push);
-            }
-            continue;
-        }
+        // A vehicle's own shell bursting at its muzzle spares those inside it; any other blast
+        // reaches them through the vehicle's troop protection.
+        if (PassengerVehicleItem* shelter = level.vehicles ? Shelter(*level.vehicles, *character) : nullptr)
+            if (std::uint16_t(shelter->GetID()) == sourceItem)
+                continue;
         const bool wasAlive = character->health > 0;
         character->TakeDamage(amount, hitPoint, push, nullptr, sourceItem == 0xFFFF ? -1 : int(sourceItem), sourceID,
                               false);
         if (character->health > 0) {
-            if (!(session.tutorial && character->kind == Character::SquadKind))
+            // In a network game only the machine whose player set the blast off knocks the
+            // survivors down; the others learn of it from his machine.
+            const bool knocksDown = !session.IsNetworkGame() || (source && source->GetController() == Player::kLocalHuman);
+            if (knocksDown && !(session.tutorial && character->kind == Character::SquadKind))
                 character->StartAction(21, true);
         } else if (wasAlive) {
             character->StartAction(22, true);
@@ -167,8 +164,7 @@ void MissionState::ApplyExplosion(const Vector3& centre, int damage, float radiu
     DamageDestroyablesInBlast(centre, damage, radius, sourceID);
     const std::vector<CarriedItem*> items = level.looseItems;
     for (CarriedItem* item : items) {
-        if (!item || (sourceItem != 0xFFFF && item->GetID() == std::int16_t(sourceItem)) ||
-            std::find(shelters.begin(), shelters.end(), item) != shelters.end())
+        if (!item || (sourceItem != 0xFFFF && item->GetID() == std::int16_t(sourceItem)))
             continue;
         if (!IsInBlastRange(item->position, centre, radius, direction, angle))
             continue;

@@ -71,6 +71,10 @@ Character* MissionState::RayCastObjects(HitResult& ray, GameObject* ignored, int
     for (Character* character : level.characters) {
         if (!character || character == ignored)
             continue;
+        // A character waiting for its trigger ("inactive", "reinforce") is not in play yet: no
+        // shot, use or label reaches him. One seated in a vehicle is, though hidden in it.
+        if ((character->roles & Character::Inactive) && !character->IsRiding())
+            continue;
         const bool dead = character->health <= 0;
         if (dead && !(filter & 0x10))
             continue;

@@ -84,7 +84,7 @@ public:
     bool LoadRunningGame(std::vector<std::uint8_t>& bytes) override;
     // Ends the session after a network save failed: the text logged and shown, the level unloaded
     // and the main menu shown.
-    void LeaveNetworkGame(const char* text) override;
+    void LeaveNetworkGame(const char* text, std::uint32_t shownMs = 12000) override;
     // A client's restart of the match on the same map, run from the frame after the map change left
     // it pending: the host's automatic save is fetched (the client's own may be missing or another
     // map's) and the match restarts from it; a save that does not come ends the session.

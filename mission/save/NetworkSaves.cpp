@@ -190,11 +190,29 @@ void NetworkGameSaves::WriteMultiplayerAutoSave()
 void NetworkGameSaves::LoadMultiplayerAutoSave(bool reload)
 {
     MissionNetwork* const network = host.GetNetwork();
-    controls.radialMenuOpen = false;
     const bool hosting = IsHost(session.Role());
     const bool connected = network && network->IsClientConnected();
+    // A client restarts from the host's automatic save, fetched on its next frame: its own copy
+    // may be missing or another map's.
+    if (reload && !hosting && connected && !state.autoSaveRestartRunning) {
+        state.autoSaveRestartPending = true;
+        return;
+    }
+    // The match starts without what was said and asked in the last one.
+    Application::Instance()->ClearMessages();
+    roster.respawnRequests.clear();
+    controls.radialMenuOpen = false;
     if (!hosting && !connected)
         return;
+    // Restarted on its map, the match waits out its planning delay again; a new map's start is
+    // timed by the change that brought it.
+    if (reload) {
+        match.StartPlanningCountdown();
+        // Nobody has played in the restarted match yet.
+        roster.firstSpawned = false;
+    }
+    for (bool& ready : session.ready)
+        ready = false;
     match.SetMapChangeTime(0);
     for (TriggerRecord& trigger : level.triggers)
         trigger.fired = 0;
@@ -220,13 +238,17 @@ void NetworkGameSaves::LoadMultiplayerAutoSave(bool reload)
         }
         session.showLoadingScreen = true;
         match.SetMissionCounter(counter);
+        LogToEngine("<Network> The match restarts from the automatic save. Games already played on this map: %d.",
+                    int(counter));
     }
     roster.localTeam = 0;
     squads.RemoveLocalSquad();
     // The restarted match has no team choice screen: the player asks for a squad again at once.
     roster.spectating = false;
     match.SetGameClock(0.0f);
-    if (!hosting && connected)
+    if (hosting && network && network->IsServerActive())
+        network->Session().Send(protocol::ElapsedTimeRecord{.milliseconds = 0}, protocol::Direction::Clients());
+    else if (connected)
         network->Session().Send(protocol::IdOnlyRecord<protocol::AutoSaveLoaded>{}, protocol::Direction::Server());
     std::memset(roster.scoreTable, 0, sizeof roster.scoreTable);
 }
@@ -236,6 +258,18 @@ bool NetworkGameSaves::WaitForAutoSave()
     MissionNetwork* const network = host.GetNetwork();
     session.downloadFinished = false;
     if (network && network->IsClientConnected()) {
+        // The wait shows the download's backdrop; without the picture it goes on unseen.
+        Application* application = Application::Instance();
+        std::optional<JoinScreen> screen;
+        try {
+            screen.emplace(application->GetDevice(), application->GetFont(Application::Arial),
+                           NetworkSaves::HostWaitBackdrop, [] { return platform::os::Milliseconds(); });
+        } catch (const q3DError& error) {
+            LogToEngine("%s", error.GetText());
+        }
+        const JoinScreenScope drawn = joining.ShowOnWaits(screen ? &*screen : nullptr);
+        if (screen)
+            screen->Draw();
         network->Session().Send(protocol::AutoSaveRequestRecord{}, protocol::Direction::Server());
         const std::uint32_t start = network->Time();
         while (!session.downloadFinished && network->IsClientConnected() &&
@@ -346,14 +380,20 @@ bool NetworkGameSaves::LoadRunningGame(std::vector<std::uint8_t>& bytes)
     LogToEngine("<Network/Client> Loaded the running game from the server: %zu bytes, %zu squads", bytes.size(),
                 roster.squads.size());
     NetworkSaves::LogSquads(roster, "<Network/Client> Running game:");
+    int topScore = 0, mostDeaths = 0;
+    for (int slot = 0; slot < MissionRoster::PlayerSlots; ++slot) {
+        topScore = std::max(topScore, int(roster.GetScore(slot)));
+        mostDeaths = std::max(mostDeaths, int(roster.GetDeaths(slot)));
+    }
+    LogToEngine("<Network/Client> The running game's scores: top score %d, most deaths %d", topScore, mostDeaths);
     return true;
 }
 
-void NetworkGameSaves::LeaveNetworkGame(const char* text)
+void NetworkGameSaves::LeaveNetworkGame(const char* text, std::uint32_t shownMs)
 {
     LogToEngine("%s", text);
     Application* application = Application::Instance();
-    application->ShowMessage(12000, "%s", text);
+    application->ShowMessage(int(shownMs), "%s", text);
     // Started into the game from the command line, the program ends with the main menu: the
     // text must outlive it.
     if (application->GetQuitOnLeave())

@@ -66,7 +66,15 @@ struct NetworkSaveState {
     // is of the restarted match, whose identifiers name other objects of the match still here.
     bool autoSaveRestartRunning = false;
     // The quick-save identifier of the running game (its 64-bit save identifier and number), as the
-    // host's download names it; the host's own from its last saved game.
+    // host's download names it: the save time of the game the host last saved or loaded, seconds
+    // and milliseconds, which the saved game keeps, so that a game loaded again, even by a host
+    // started anew, names the places its players kept of it.
     std::int64_t quickSaveId = 0;
     std::uint16_t quickSaveNumber = 0;
+
+    void TakeQuickSaveId(std::int64_t saveSeconds, std::uint16_t saveMilliseconds)
+    {
+        quickSaveId = saveSeconds;
+        quickSaveNumber = saveMilliseconds;
+    }
 };

@@ -6,7 +6,9 @@
 #include "app/framework/Application.h"
 #include "engine/core/EngineLog.h"
 #include "engine/core/q3DError.h"
+#include "engine/camera/Camera.h"
 #include "engine/serial/SaveStream.h"
+#include "media/SoundSystem.h"
 #include "mission/save/SaveGameLayout.h"
 #include "mission/session/MissionNetwork.h"
 #include "characters/level/NetworkSession.h"
@@ -70,17 +72,12 @@ void ReleaseIfLarge(std::vector<std::uint8_t>& buffer)
 
 } // namespace
 
-std::uint32_t MissionState::SaveClockMs() const
-{
-    return loading.clock ? loading.clock() : platform::os::Milliseconds();
-}
-
 void MissionState::WriteSaveGame(SaveStream* stream, int stateKind)
 {
     // A player who has gone is not kept in the game the host saves.
     if (IsHost(session.Role()))
         networkSaves.KickDisconnectedPlayers();
-    SaveGameWriter(level, roster, hud, session, saves.fields, match, links.campaign, std::int64_t(std::time(nullptr)), SaveClockMs())
+    SaveGameWriter(level, roster, hud, session, saves.fields, match, links.campaign, std::int64_t(std::time(nullptr)), match.SessionNow())
         .Write(*stream, stateKind);
 }
 
@@ -135,21 +132,29 @@ bool MissionState::Save(const char* path)
     int kind = Application::Instance()->GetStateKind();
     if (kind < SaveGameLayout::MenusKind || kind > SaveGameLayout::MissionKind)
         kind = SaveGameLayout::MissionKind;
+    const bool hostedGame = IsHost(session.Role()) && session.IsNetworkGame() && links.network;
+    // A hosted game's save is known by the moment it was made, which it keeps.
+    if (hostedGame)
+        saves.fields.StampSaveTime();
     WriteSaveFile(path, kind);
     // The host's players learn the saved game's identifier, each to keep his place in it for
     // the time the host loads it again.
-    if (IsHost(session.Role()) && session.IsNetworkGame() && links.network) {
-        networkSaves.state.quickSaveId = std::int64_t(std::time(nullptr));
-        ++networkSaves.state.quickSaveNumber;
+    if (hostedGame) {
+        // The saved game is known by the save time it keeps: its time record, seconds, then the
+        // milliseconds with the time zone, then the daylight flag.
+        const SaveGameFields::TimeRecord& time = saves.fields.saveTime;
+        networkSaves.state.TakeQuickSaveId(time.seconds, time.milliseconds);
         // Each player keeps his own place: the record names his slot.
         const Application* application = Application::Instance();
         for (std::uint16_t slot = 0; slot < protocol::PlayerSlots; ++slot)
             if (application->IsPlayerSlotInUse(slot))
-                links.network->Session().Send(protocol::QuickSaveInfoRecord{.saveId = networkSaves.state.quickSaveId,
-                                                                            .value = networkSaves.state.quickSaveNumber,
-                                                                            .second = 0,
-                                                                            .slot = slot},
-                                              protocol::Direction::Player(slot));
+                links.network->Session().Send(
+                    protocol::QuickSaveInfoRecord{
+                        .saveId = time.seconds,
+                        .value = std::uint32_t(time.milliseconds) | std::uint32_t(std::uint16_t(time.zoneMinutes)) << 16,
+                        .second = std::uint16_t(time.daylight),
+                        .slot = slot},
+                    protocol::Direction::Player(slot));
     }
     return true;
 }
@@ -196,7 +201,27 @@ void MissionState::WriteSaveFile(const char* path, int kind)
 
 int MissionState::LoadAfterMultiplayerCheck(SaveStream* stream, bool applySession)
 {
-    return SaveGameReader(*this, level, roster, squads, hud, controls, session, saves.fields, match, SaveClockMs())
+    // Nothing of the game before it sounds on while the saved one is read: the music and every
+    // sound stop and the sound stays muted until the game stands, as in a level's load.
+    Application* application = Application::Instance();
+    application->StopMusic();
+    if (SoundSystem* sound = application->GetSoundSystem()) {
+        sound->StopAll();
+        sound->SetListenerPosition(100000.0f, 100000.0f, 100000.0f);
+        sound->Mute();
+    }
+    struct Unmute {
+        MissionState& mission;
+        ~Unmute()
+        {
+            if (SoundSystem* sound = Application::Instance()->GetSoundSystem()) {
+                sound->Unmute();
+                const Vector3 at = mission.level.camera ? mission.level.camera->position : Vector3();
+                sound->SetListenerPosition(at.x, at.y, at.z);
+            }
+        }
+    } unmute{*this};
+    return SaveGameReader(*this, level, roster, squads, hud, controls, session, saves.fields, match, match.SessionNow())
         .Read(*stream, applySession);
 }
 
@@ -263,6 +288,8 @@ bool MissionState::LoadSavedGame(const char* path)
         if (application->GetState() != this)
             application->SetState(this);
         if (IsHost(session.Role()) && session.IsNetworkGame()) {
+            // The players find their places in the loaded game under its own save time.
+            networkSaves.state.TakeQuickSaveId(saves.fields.saveTime.seconds, saves.fields.saveTime.milliseconds);
             // The host takes up the loaded game from his team's spawn point, dropped in from
             // above so that he lands clear of whatever stands there.
             Vector3 spawn;

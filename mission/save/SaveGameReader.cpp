@@ -36,9 +36,11 @@
 #include "mission/props/destruction/DestroyableProp.h"
 #include "mission/save/SaveGameLayout.h"
 #include "mission/services/MissionVehicles.h"
+#include "mission/save/SaveGameWriter.h"
 #include "world/World.h"
 #include "world/environment/Weather.h"
 #include "world/map/MapDescription.h"
+#include "world/map/MapObject.h"
 #include "platform/os/Path.h"
 
 #include <algorithm>
@@ -724,8 +726,14 @@ void SaveGameReader::ReadMapObjects(SaveStream& stream)
     }
 
     host.ShowLoadingStep(90, "Loading Triggers");
-    if (stream.ReadInt32() != 0)
+    const std::vector<MapObject*> movers = SaveGameWriter::MovingObjects(level.world);
+    if (stream.ReadInt32() != std::int32_t(movers.size()))
         throw q3DError("Number of moving objects on map doesn't match save file");
+    for (MapObject* mover : movers) {
+        const Vector3 at = stream.ReadVector3("moving object's position");
+        mover->hidden = !ReadFlag(stream, "moving object's active flag");
+        mover->SetPosition(at.x, at.y, at.z);
+    }
 
     std::vector<TriggerRecord>& triggers = level.triggers;
     if (stream.ReadInt32() != std::int32_t(triggers.size()))

@@ -25,7 +25,7 @@ class SaveGameReader {
 public:
     // Read into the mission's level, its squads and scores, the HUD's switches, the player's
     // pending item, the session's mission and the values kept for saves; the host loads the level
-    // again where the save needs it. nowMs: the mission clock, for the map-change time.
+    // again where the save needs it. nowMs: the session clock the map change runs on.
     SaveGameReader(SaveGameHost& host, MissionLevel& level, MissionRoster& roster, MissionSquads& squads,
                    MissionHud& hud, MissionControls& controls, MissionSession& session, SaveGameFields& saveFields,
                    MissionMatch& match,

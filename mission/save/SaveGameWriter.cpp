@@ -26,6 +26,7 @@
 #include "mission/services/MissionVehicles.h"
 #include "world/World.h"
 #include "world/map/MapObject.h"
+#include "world/props/PropClasses.h"
 
 #include <cmath>
 #include <cstring>
@@ -68,6 +69,15 @@ std::int32_t AlarmMilliseconds(float seconds)
 }
 
 } // namespace
+
+std::vector<MapObject*> SaveGameWriter::MovingObjects(const World* world)
+{
+    std::vector<MapObject*> movers;
+    for (MapObject* object = world ? world->GetFirstObject() : nullptr; object; object = object->next)
+        if (object->FindProp(MovePropFactory))
+            movers.push_back(object);
+    return movers;
+}
 
 SaveGameWriter::SaveGameWriter(MissionLevel& level, MissionRoster& roster, MissionHud& hud, MissionSession& session,
                                SaveGameFields& saveFields, const MissionMatch& match, CampaignLink* campaign,
@@ -285,8 +295,12 @@ void SaveGameWriter::WriteMapObjects(SaveStream& stream)
         stream.WriteInt32(alarm->state ? alarm->state->health : 0);
     }
 
-    // The map has no moving objects of its own.
-    stream.WriteInt32(0);
+    const std::vector<MapObject*> movers = MovingObjects(level.world);
+    stream.WriteInt32(std::int32_t(movers.size()));
+    for (const MapObject* mover : movers) {
+        stream.WriteVector3(mover->GetPosition());
+        stream.WriteUInt8(mover->hidden ? 0 : 1);
+    }
 
     const std::vector<TriggerRecord>& triggers = level.triggers;
     stream.WriteInt32(std::int32_t(triggers.size()));

@@ -11,6 +11,8 @@ class MissionLevel;
 class MissionMatch;
 class MissionRoster;
 class MissionSession;
+class MapObject;
+class World;
 struct SaveGameFields;
 struct SaveStream;
 
@@ -19,10 +21,14 @@ struct SaveStream;
 // It changes nothing of the game.
 class SaveGameWriter {
 public:
+    // The world's objects that move on their own (a "move" prop), in the world's order: the
+    // saved game keeps where each stands and whether it still shows; none without a world.
+    static std::vector<MapObject*> MovingObjects(const World* world);
+
     // Written from the mission's level, its squads and scores, the HUD's switches, the session's
     // mission and the values kept for saves; the campaign's blocks when one is installed (null:
-    // none). now: seconds since 1970 for the header; nowMs: the mission clock, for the map-change
-    // time.
+    // none). now: seconds since 1970 for the header; nowMs: the session clock the map change
+    // runs on.
     SaveGameWriter(MissionLevel& level, MissionRoster& roster, MissionHud& hud, MissionSession& session,
                    SaveGameFields& saveFields, const MissionMatch& match, CampaignLink* campaign, std::int64_t now, std::uint32_t nowMs);
 

@@ -27,6 +27,9 @@ public:
     virtual int GetAirstrikesRemaining() = 0;
     virtual void UseAirstrike() = 0;
     virtual void SetAirstrikeAllowance(int allowance) = 0;
+    // A new game's item names for one squad member (six names of 40 characters): the campaign's
+    // default loadout, without its weapons in a network game.
+    virtual void FillLoadoutTemplate(char (*names)[40]) = 0;
 
     // The planning and campaign blocks of a saved game. LoadBlocks replaces the campaign only
     // when the whole was read; q3DError otherwise, the campaign unchanged.

@@ -12,16 +12,8 @@
 #include "mission/session/MissionMatch.h"
 #include "mission/session/SessionLife.h"
 #include "mission/services/MissionLevelHost.h"
-#include "world/PickResult.h"
-#include "world/World.h"
 #include "mission/services/MissionVehicles.h"
 #include "items/vehicles/PassengerVehicleItem.h"
-
-namespace {
-
-constexpr float kNoSurface = 3.4e38f;
-
-} // namespace
 
 // Where the view is in the world: on foot the camera hangs from the character, so its own
 // position is only the offset from him.
@@ -31,13 +23,9 @@ Vector3 MissionScene::CameraPosition()
 }
 Character* MissionScene::CurrentPlayer() { return roster.controlledCharacter; }
 
-float MissionScene::GroundHeight(const Vector3& point)
-{
-    if (!level.world)
-        return kNoSurface;
-    PickResult hit;
-    return level.world->GetGroundBelow(point, &hit, nullptr);
-}
+// The floor a body or a dropped item rests on is the terrain or a map object's surface, whichever
+// is nearer below: the mission's own ground query, so that every caller gets the same answer.
+float MissionScene::GroundHeight(const Vector3& point) { return host.GetGroundHeight(point); }
 
 const std::vector<Character*>& MissionScene::Characters() { return level.characters; }
 CarriedItem* MissionScene::RidingVehicle(Character* rider)

@@ -8,12 +8,14 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/framework/Application.h"
 #include "app/framework/Options.h"
 #include "app/framework/OptionsTables.h"
 #include "characters/body/Character.h"
 #include "characters/player/Player.h"
+#include "characters/player/PlayerControls.h"
 #include "characters/level/NetworkSession.h"
 #include "characters/level/RunningLevel.h"
 #include "engine/camera/Camera.h"
@@ -288,16 +290,26 @@ bool MissionVehicles::Enter(PassengerVehicleItem& vehicle, Character& character)
 
 bool MissionVehicles::GroundBelow(const Vector3& point, float& height, Vector3& normal)
 {
+    return SurfaceBelow(point, height, normal, false);
+}
+
+bool MissionVehicles::FloorBelow(const Vector3& point, float& height, Vector3& normal)
+{
+    return SurfaceBelow(point, height, normal, true);
+}
+
+bool MissionVehicles::SurfaceBelow(const Vector3& point, float& height, Vector3& normal, bool objects)
+{
     World* world = level.world;
     if (world == nullptr) {
         return false;
     }
     PickResult hit;
-    const float ground = world->GetGroundBelow(point, &hit, nullptr);
-    if (!std::isfinite(ground) || std::fabs(ground) >= 1e30f) {
+    const float found = objects ? world->GetFloorHeightEx(point, &hit, nullptr) : world->GetGroundBelow(point, &hit, nullptr);
+    if (!std::isfinite(found) || std::fabs(found) >= 1e30f) {
         return false;
     }
-    height = ground;
+    height = found;
     normal = hit.normal.LengthSquared() > 0.0f ? hit.normal : Vector3(0.0f, 1.0f, 0.0f);
     return true;
 }
@@ -380,11 +392,40 @@ int MissionVehicles::VehiclePropID(MapObject* object)
 
 Character* MissionVehicles::SquadMember(Character* leader, int index)
 {
-    if (leader == nullptr || leader != roster.controlledCharacter || index < 0 || index >= squads.GetSquadSize()) {
+    // The squad of the soldier a player steers, on this machine or another's; the computer's
+    // soldiers lead none.
+    auto* player = dynamic_cast<Player*>(leader);
+    const SquadRoster* squad = player != nullptr && player->GetController() != Player::kComputer ? player->GetSquad() : nullptr;
+    if (squad == nullptr || index < 0 || index >= squad->GetMemberCount()) {
         return nullptr;
     }
-    return squads.GetSquadMember(index);
+    return squad->GetMember(index);
 }
+
+bool MissionVehicles::TakePointerOffset(int& dx, int& dy)
+{
+    return RunningLevel::Controls().TakePointerOffset(&dx, &dy);
+}
+
+void MissionVehicles::LookSensitivity(float& horizontal, float& vertical, bool& invert)
+{
+    // The options record's mouse settings, as the soldier's own mouse look reads them.
+    constexpr int kInvertMouse = 24;
+    constexpr int kSensitivityX = 27;
+    constexpr int kSensitivityY = 28;
+    const Options* options = Options::Instance();
+    const int x = options != nullptr ? options->GetOption(kSensitivityX) : 5;
+    const int y = options != nullptr ? options->GetOption(kSensitivityY) : 5;
+    horizontal = static_cast<float>(x) * 0.1f + 0.5f;
+    vertical = static_cast<float>(y) * 0.1f + 0.5f;
+    invert = options != nullptr && options->GetOption(kInvertMouse) != 0;
+}
+
+bool MissionVehicles::TakeTankHint() { return !std::exchange(roster.tankHintShown, true); }
+
+int MissionVehicles::ViewFlag() { return level.viewValue; }
+
+void MissionVehicles::SetViewFlag(int flag) { level.viewValue = flag; }
 
 const char* MissionVehicles::KeyAction(int key)
 {
@@ -412,6 +453,24 @@ bool MissionVehicles::IsActionDown(const char* action)
 
 void MissionVehicles::PlaceCamera(const Vector3& position, const Vector3& forward)
 {
+    Vector3 look(forward.x, 0.0f, forward.z);
+    if (look.LengthSquared() <= 0.0f) {
+        look = Vector3(0.0f, 0.0f, 1.0f);
+    }
+    look.Normalize();
+    const Vector3 right(look.z, 0.0f, -look.x);
+    const Vector3 rows[3] = {right, Vector3(0.0f, 1.0f, 0.0f), look};
+    Matrix3 rotation;
+    for (int r = 0; r < 3; ++r) {
+        rotation(r, 0) = rows[r].x;
+        rotation(r, 1) = rows[r].y;
+        rotation(r, 2) = rows[r].z;
+    }
+    PlaceCameraTurned(position, rotation);
+}
+
+void MissionVehicles::PlaceCameraTurned(const Vector3& position, const Matrix3& rotation)
+{
     Camera* camera = level.camera;
     if (camera == nullptr) {
         return;
@@ -420,18 +479,7 @@ void MissionVehicles::PlaceCamera(const Vector3& position, const Vector3& forwar
     if (level.root && camera->GetParent() != level.root.get()) {
         camera->SetParent(level.root.get());
     }
-    Vector3 look(forward.x, 0.0f, forward.z);
-    if (look.LengthSquared() <= 0.0f) {
-        look = Vector3(0.0f, 0.0f, 1.0f);
-    }
-    look.Normalize();
-    const Vector3 right(look.z, 0.0f, -look.x);
-    const Vector3 rows[3] = {right, Vector3(0.0f, 1.0f, 0.0f), look};
-    for (int r = 0; r < 3; ++r) {
-        camera->rotation(r, 0) = rows[r].x;
-        camera->rotation(r, 1) = rows[r].y;
-        camera->rotation(r, 2) = rows[r].z;
-    }
+    camera->rotation = rotation;
     camera->position = position;
 }
 

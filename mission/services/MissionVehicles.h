@@ -81,6 +81,7 @@ public:
     static constexpr float kSpawnCrushSquared = 225.0f;
 
     bool GroundBelow(const Vector3& point, float& height, Vector3& normal) override;
+    bool FloorBelow(const Vector3& point, float& height, Vector3& normal) override;
     bool GroundIsStructure(const Vector3& point) override;
     bool WaterHeight(const Vector3& point, float& height) override;
     bool Pick(const Vector3& origin, const Vector3& direction, float reach, float& distance) override;
@@ -92,9 +93,15 @@ public:
     MapObject* FindVehicleObject(int linkID) override;
     int VehiclePropID(MapObject* object) override;
     Character* SquadMember(Character* leader, int index) override;
+    bool TakePointerOffset(int& dx, int& dy) override;
+    void LookSensitivity(float& horizontal, float& vertical, bool& invert) override;
+    bool TakeTankHint() override;
+    int ViewFlag() override;
+    void SetViewFlag(int flag) override;
     const char* KeyAction(int key) override;
     bool IsActionDown(const char* action) override;
     void PlaceCamera(const Vector3& position, const Vector3& forward) override;
+    void PlaceCameraTurned(const Vector3& position, const Matrix3& rotation) override;
     Vector3 CameraPosition() override;
     void ReturnCamera(Character* character, const Vector3& position) override;
     float WorldHalfExtent() override;
@@ -104,6 +111,8 @@ public:
     std::string VehicleItemName(const std::string& vehicleName) override;
 
 private:
+    // The terrain's surface below the point, or with the map objects' too (the floor).
+    bool SurfaceBelow(const Vector3& point, float& height, Vector3& normal, bool objects);
     // A vehicle of the spawn's kind on its map object; logs and answers null when it fails to load.
     PassengerVehicleItem* Make(const Spawn& spawn);
     // Whether another spawn's vehicle stands within 20 units of this spawn's point.

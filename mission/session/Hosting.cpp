@@ -86,6 +86,9 @@ void MissionJoin::StartServer()
             return;
         }
         session.SetRole(NetworkRole::Host);
+    } else if (net.IsServerActive()) {
+        // A server already running takes the player limit asked for now.
+        net.SetAllowedPlayers(session.maxPlayers);
     }
     if (!net.IsClientConnected() && net.IsServerActive()) {
         session.clientRequested = true;

@@ -18,13 +18,6 @@
 
 #include <cstdio>
 
-namespace {
-
-// How long a joining client waits for the host to accept it, in ms of the networking clock.
-constexpr std::int32_t JoinWaitMs = 7000;
-
-} // namespace
-
 void MissionJoin::FailJoin(const char* shown, const char* logged, std::uint32_t shownMs)
 {
     Application* application = Application::Instance();
@@ -33,7 +26,15 @@ void MissionJoin::FailJoin(const char* shown, const char* logged, std::uint32_t 
     session.clientRequested = false;
     session.serverRequested = false;
     life.ReturnToMainMenu();
-    application->ShowMessage(int(shownMs), "%s", shown);
+    ShowFailure(shown, shownMs);
+}
+
+void MissionJoin::ShowFailure(const char* text, std::uint32_t shownMs)
+{
+    Application* application = Application::Instance();
+    application->ShowMessage(int(shownMs), "%s", text);
+    if (session.connect)
+        application->SetExitMessage("%s", text);
 }
 
 void MissionJoin::ConnectToServer()
@@ -72,7 +73,7 @@ void MissionJoin::ConnectToServer()
     bool refused = false;
     while (session.cancelFlag && !net.IsClientConnected() && !timedOut && !refused && !quitting) {
         quitting = !WaitForNetworkTurn();
-        timedOut = platform::net::TimeDifference(net.Time(), start) >= JoinWaitMs;
+        timedOut = platform::net::TimeDifference(net.Time(), start) >= std::int32_t(MissionSession::JoinWaitMs);
         // The refusal's notice is already up: its answer was handled in this turn.
         refused = !net.IsClientAttemptOpen() && !net.IsClientConnected();
     }
@@ -102,10 +103,10 @@ void MissionJoin::ConnectToServer()
     if (refused && !cancelled)
         return;
     if (cancelled) {
-        application->ShowMessage(12000, "Connection attempt cancelled by user.");
+        ShowFailure("Connection attempt cancelled by user.");
         LogToEngine("Connection attempt cancelled by user.");
     } else {
-        application->ShowMessage(12000, "Server busy, unresponsive, or ignoring connection attempts (possibly different version).");
+        ShowFailure("Server busy, unresponsive, or ignoring connection attempts (possibly different version).");
         LogToEngine("Server busy or unresponsive, or ignoring connection attempts (possibly different version).");
     }
 }

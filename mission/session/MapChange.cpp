@@ -51,14 +51,9 @@ void MissionMatch::ServerSendChangeMap(const char* path)
     }
     session.announcedMap = path;
     ClientChangeMap(path);
-    // The match restarted on the same map waits the host's planning delay before it starts; the
-    // clients refuse a countdown longer than the longest a record may start.
-    if (!life.IsLevelRunning())
-        return;
-    const std::uint32_t countdown =
-        std::min(std::uint32_t(std::max(Rules().intermissionSeconds, 0)) * 1000u, MatchStart::LongestCountdownMs);
-    SetStartCountdown(MatchStart::EndAfter(SessionNow(), countdown));
-    network->Session().Send(protocol::StartCountdownRecord{.milliseconds = countdown}, protocol::Direction::Clients());
+    // The match on the map it changed to waits the host's planning delay before it starts.
+    if (life.IsLevelRunning())
+        StartPlanningCountdown();
 }
 
 bool MissionMatch::HasAnnouncedMap(const char* path) const
@@ -71,8 +66,10 @@ void MissionMatch::ClientChangeMap(const char* path)
 {
     if (!path)
         return;
-    // The change ends the intermission that led to it; on the new map the player has not played.
+    // The change ends the intermission that led to it; on the new map the player has not played,
+    // and no round of it has been.
     mapChangeTime = 0;
+    missionCounter = 0;
     squads.Roster().firstSpawned = false;
     if (MissionNetwork* network = life.GetNetwork(); IsHost(session.Role()) && network)
         network->PublishMap(path);
@@ -84,7 +81,6 @@ void MissionMatch::ClientChangeMap(const char* path)
     // host's first, from its next frame.
     saves.state.autoSaveRestartPending = false;
     if (!NamesMissionFile(path) && SameMapPath(path, session.missionFile)) {
-        missionCounter = 0;
         if (IsRemoteClient(session.Role()))
             saves.state.autoSaveRestartPending = true;
         else

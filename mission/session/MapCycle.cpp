@@ -10,6 +10,7 @@
 #include "characters/neutral/Animal.h"
 #include "engine/core/EngineLog.h"
 #include "mission/loading/MissionLevel.h"
+#include "mission/save/NetworkGameSaves.h"
 #include "mission/modes/GameMode.h"
 #include "mission/save/SaveGameReader.h"
 #include "mission/session/LevelLife.h"
@@ -19,6 +20,7 @@
 #include "protocol/SessionRecords.h"
 #include "platform/net/NetClock.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -105,33 +107,42 @@ void MissionMatch::AdvanceMapCycle()
     const bool anotherRound = (GetGameType() == GameMode::CooperativeType && life.GetMissionResult() == MissionResult::Lost &&
                                missionCounter != SkipRounds) ||
                               missionCounter < GetRoundsPerMap();
-    if (!anotherRound) {
-        missionCounter = 0;
-        const int count = session.playlistCount ? session.playlistCount() : 0;
-        // A playlist of one map goes on to the follow-up map its mission names, when it names one.
-        const std::string followUp(level.definition.followUpMap,
-                                   strnlen(level.definition.followUpMap, sizeof level.definition.followUpMap));
-        bool followed = count == 1 && !followUp.empty() && followUp != "None";
-        if (followed && !IsSafeRelativePath(followUp.c_str())) {
-            LogToEngine("<Network/Server> The mission's follow-up map %s is no path inside the game: the playlist goes on",
-                        followUp.c_str());
-            followed = false;
-        }
-        if (followed) {
-            next = followUp;
-        } else if (count > 0 && session.playlistMap) {
-            // The map played may have been chosen outside the cycle (the command line): the
-            // cycle goes on after its own entry when the playlist holds it.
-            for (int i = 0; i < count && session.playlistMap(session.playlistIndex) != current; ++i)
-                if (session.playlistMap(i) == current)
-                    session.playlistIndex = i;
-            session.playlistIndex = mapcycle::NextIndex(session.playlistIndex, count);
-            if (std::string entry = session.playlistMap(session.playlistIndex); !entry.empty())
-                next = entry;
-        }
+    // The players hear of another round, or of the end of the map's rounds, with the rounds played.
+    const std::uint16_t played = std::uint16_t(std::clamp(missionCounter, 0, 0xFFFF));
+    if (MissionNetwork* network = life.GetNetwork(); network && network->IsServerActive())
+        network->Session().Send(protocol::LoadAutoSaveRecord{.value = played, .flag = std::uint8_t(anotherRound ? 1 : 0)},
+                                protocol::Direction::Clients());
+    if (anotherRound) {
+        // The match restarts on its map from the automatic save; the rounds played stand.
+        LogToEngine("<Network/Server> The map cycle goes on to %s (another round; %d played)", current.c_str(),
+                    int(missionCounter));
+        saves.LoadMultiplayerAutoSave(true);
+        return;
     }
-    LogToEngine("<Network/Server> The map cycle goes on to %s (%s)", next.c_str(),
-                anotherRound ? "another round" : "the next map");
+    missionCounter = 0;
+    const int count = session.playlistCount ? session.playlistCount() : 0;
+    // A playlist of one map goes on to the follow-up map its mission names, when it names one.
+    const std::string followUp(level.definition.followUpMap,
+                               strnlen(level.definition.followUpMap, sizeof level.definition.followUpMap));
+    bool followed = count == 1 && !followUp.empty() && followUp != "None";
+    if (followed && !IsSafeRelativePath(followUp.c_str())) {
+        LogToEngine("<Network/Server> The mission's follow-up map %s is no path inside the game: the playlist goes on",
+                    followUp.c_str());
+        followed = false;
+    }
+    if (followed) {
+        next = followUp;
+    } else if (count > 0 && session.playlistMap) {
+        // The map played may have been chosen outside the cycle (the command line): the
+        // cycle goes on after its own entry when the playlist holds it.
+        for (int i = 0; i < count && session.playlistMap(session.playlistIndex) != current; ++i)
+            if (session.playlistMap(i) == current)
+                session.playlistIndex = i;
+        session.playlistIndex = mapcycle::NextIndex(session.playlistIndex, count);
+        if (std::string entry = session.playlistMap(session.playlistIndex); !entry.empty())
+            next = entry;
+    }
+    LogToEngine("<Network/Server> The map cycle goes on to %s (the next map)", next.c_str());
     ServerSendChangeMap(next.c_str());
 }
 
@@ -171,10 +182,9 @@ bool MissionMatch::UpdateSession()
     if (life.GetMissionResult() == MissionResult::Running && !IsIntermission() && !CanEndMatch() && !(life.Mode() && life.Mode()->IsMapCycleDue()) &&
         !endRequested)
         return false;
-    if (life.GetMissionResult() == MissionResult::Running) {
-        const int limit = GetSettingsTimeLimit();
-        life.SetMissionResult(limit > 0 && clock > float(limit) ? int(MissionResult::Lost) : life.UpdateObjectives());
-    }
+    // At a competitive mode's time limit the mode says who won, as the map's end decides it.
+    if (life.GetMissionResult() == MissionResult::Running)
+        life.SetMissionResult(TimeLimitLoses() ? int(MissionResult::Lost) : life.UpdateObjectives());
     if (!IsIntermission())
         OnMapCycle();
     if (mapcycle::IsDue(mapChangeTime, SessionNow()) || HasVoteMajority()) {

@@ -18,6 +18,7 @@
 #include "mission/session/PlayerLoaded.h"
 #include "protocol/SessionRecords.h"
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -31,6 +32,18 @@ void MissionMatch::SetStartCountdown(std::uint32_t end)
 {
     if (!start.Set(end, SessionNow()) && life.Mode())
         life.Mode()->OnCountdownEnded();
+}
+
+void MissionMatch::StartPlanningCountdown()
+{
+    if (!IsHost(session.Role()))
+        return;
+    // The clients refuse a countdown longer than the longest a record may start.
+    const std::uint32_t countdown =
+        std::min(std::uint32_t(std::max(Rules().intermissionSeconds, 0)) * 1000u, MatchStart::LongestCountdownMs);
+    SetStartCountdown(MatchStart::EndAfter(SessionNow(), countdown));
+    if (MissionNetwork* network = life.GetNetwork(); network && network->IsServerActive())
+        network->Session().Send(protocol::StartCountdownRecord{.milliseconds = countdown}, protocol::Direction::Clients());
 }
 
 void MissionMatch::MarkLevelRunning()

@@ -29,6 +29,14 @@ int MissionMatch::GetGameType() const
 int MissionMatch::GetSettingsTimeLimit() const { return Rules().timeLimitMinutes * 60; }
 int MissionMatch::GetScoreLimit() const { return session.IsNetworkGame() ? Rules().scoreLimit : 0; }
 
+bool MissionMatch::TimeLimitLoses() const
+{
+    const int limit = GetSettingsTimeLimit();
+    if (limit <= 0 || clock <= float(limit))
+        return false;
+    return !life.Mode() || life.Mode()->IsCooperative();
+}
+
 int MissionMatch::GetRoundsPerMap() const
 {
     const int rounds = Rules().rounds;

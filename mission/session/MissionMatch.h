@@ -59,6 +59,9 @@ public:
     int GetFewestPlayersTeam() const;
     // The settings' score or time limit is reached.
     bool CanEndMatch() const;
+    // The time limit has run out and loses the game by itself: a game without a mode, or the
+    // cooperative side against the map. A mode of players against players decides its winner.
+    bool TimeLimitLoses() const;
 
     // --- The clock and the match's start (mission/session/MatchFlow.cpp) ---
     float GameClock() const override;
@@ -69,6 +72,9 @@ public:
     // Takes the start countdown's end (session clock; 0 none, one already past none): nobody
     // leaves spectating while it runs, and the game mode hears when none is left.
     void SetStartCountdown(std::uint32_t end) override;
+    // The host starts the planning delay before a match on its map (the settings' intermission,
+    // at most the longest countdown) and tells the players; nothing elsewhere.
+    void StartPlanningCountdown();
     MatchStart& Start() override { return start; }
     const MatchStart& Start() const { return start; }
     // A level load has ended: the level and the mission run; the host tells its players, and

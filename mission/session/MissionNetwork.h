@@ -19,6 +19,8 @@ public:
 
     // Starts this machine's server for up to maxPlayers players; false when it does not start.
     virtual bool StartServer(std::uint16_t maxPlayers) = 0;
+    // The running server takes up to maxPlayers players from now on (more than it holds: all).
+    virtual void SetAllowedPlayers(std::uint16_t) {}
     virtual void StopServer() = 0;
     virtual bool IsServerActive() = 0;
     // Starts connecting this machine's client to the address; false when the attempt cannot begin.

@@ -22,6 +22,8 @@ public:
     // The longest a join waits for the host's settings once connected: a host sends them as it
     // accepts the connection, so one that has not after this long is not going to.
     static constexpr std::uint32_t SettingsWaitMs = 20000;
+    // How long a joining client waits for the host to accept it, in ms of the networking clock.
+    static constexpr std::uint32_t JoinWaitMs = 7000;
     // Where a client keeps the host's data files; emptied before a join downloads them, so that
     // nothing of another host's is read in this host's game.
     static constexpr const char* DownloadFolder = "MultiTXT";

@@ -126,7 +126,7 @@ std::vector<std::string> MissionVotes::VoteStatusLines() const
         switch (type) {
         case VoteBox::Kick:
             std::snprintf(text, sizeof text,
-                          "Voting to kick (%i) %s.\nUsage: /kickyes or /kickno\nYes: %i / %i. No: %i. Undecided: %i. "
+                          "Voting to kick (%i) %s.\nUsage: kickyes or /kickno\nYes: %i / %i. No: %i. Undecided: %i. "
                           "Time left: %i",
                           target, name.c_str(), yes, needed, no, undecided, seconds);
             break;

@@ -16,7 +16,7 @@ public:
     virtual bool LoadRunningGame(std::vector<std::uint8_t>& bytes) = 0;
     virtual void LoadMultiplayerAutoSave(bool reload) = 0;
     virtual bool WaitForAutoSave() = 0;
-    virtual void LeaveNetworkGame(const char* text) = 0;
+    virtual void LeaveNetworkGame(const char* text, std::uint32_t shownMs = 12000) = 0;
     // The squads of the game, one log line each after the prefix.
     virtual void LogSquads(const char* prefix) const = 0;
 };

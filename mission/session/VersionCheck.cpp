@@ -2,7 +2,6 @@
 // a host of this very version is joined.
 #include "mission/session/MissionJoin.h"
 
-#include "app/framework/Application.h"
 #include "engine/core/EngineLog.h"
 #include "characters/level/NetworkSession.h"
 #include "mission/session/LevelLife.h"
@@ -12,6 +11,7 @@
 #include "platform/net/NetClock.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -26,7 +26,6 @@ bool MissionJoin::CheckServerVersion()
     if (!life.GetNetwork())
         return false;
     MissionNetwork& net = *life.GetNetwork();
-    Application* application = Application::Instance();
     session.downloadFinished = false;
     session.serverVersion = 0.0f;
     session.cancelFlag = true;
@@ -49,11 +48,12 @@ bool MissionJoin::CheckServerVersion()
     if (session.serverVersion > 0.0001f) {
         if (std::fabs(session.serverVersion - OwnVersion) < 0.00001f)
             return true;
-        LogToEngine("Connection failed: Different game versions.  Your version: %.2f, Server version: %.2f.",
-                    double(OwnVersion), double(session.serverVersion));
-        application->ShowMessage(10000,
-                                 "Connection failed: Different game versions.  Your version: %.2f, Server version: %.2f.",
-                                 double(OwnVersion), double(session.serverVersion));
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "Connection failed: Different game versions.  Your version: %.2f, Server version: %.2f.",
+                      double(OwnVersion), double(session.serverVersion));
+        LogToEngine("%s", text);
+        ShowFailure(text, 10000);
         life.ReturnToMainMenu();
         return false;
     }
@@ -69,7 +69,7 @@ bool MissionJoin::CheckServerVersion()
     else
         failure = "Fatal error: Failed to get game version from server.";
     LogToEngine("%s", failure);
-    application->ShowMessage(12000, "%s", failure);
+    ShowFailure(failure);
     life.ReturnToMainMenu();
     return false;
 }

@@ -147,7 +147,10 @@ void PutOut(PassengerVehicleItem& vehicle, Character& character)
     }
 }
 
-Refusal ApplyExit(std::uint16_t characterId, std::uint16_t vehicleId, std::uint8_t seat, std::uint16_t actor)
+// A character out of a vehicle; the driver's exit (88/89) sounds the door, as it does on the
+// machine of the one who got out.
+Refusal ApplyExit(std::uint16_t characterId, std::uint16_t vehicleId, std::uint8_t seat, std::uint16_t actor,
+                  bool doorSound = false)
 {
     if (Refusal why = Flag(seat, kPassengerSeat, "seat"); !why.empty())
         return why;
@@ -162,6 +165,8 @@ Refusal ApplyExit(std::uint16_t characterId, std::uint16_t vehicleId, std::uint8
         return "character " + Id(characterId) + " is not in seat " + std::to_string(seat) + " of vehicle " +
                Id(vehicleId);
     PutOut(*vehicle, *character);
+    if (doorSound)
+        vehicle->PlayExitSound();
     return {};
 }
 
@@ -337,7 +342,7 @@ void RegisterClientActions(protocol::Dispatcher& dispatcher, const HandlerLinks&
     OnClient<protocol::PickUpFlagRecord>(dispatcher, mission, protocol::PickUpFlag,
                                          [mission](Message&, const auto& r, std::uint16_t a) { return ApplyPickUp(mission, r, a); });
     OnClient<protocol::ExitVehicleRecord>(dispatcher, mission, protocol::ExitVehicle, [](Message&, const auto& r, std::uint16_t a) {
-        return ApplyExit(r.character, r.vehicle, r.seat, a);
+        return ApplyExit(r.character, r.vehicle, r.seat, a, true);
     });
     OnClient<protocol::PassengerLeavesRecord>(dispatcher, mission, protocol::PassengerLeaves,
                                               [](Message&, const auto& r, std::uint16_t a) {
@@ -376,7 +381,7 @@ void RegisterHostActions(protocol::Dispatcher& dispatcher, const HandlerLinks& l
     OnHost<protocol::PickUpFlagRecord>(dispatcher, links,
                                        [mission](Message&, const auto& r, std::uint16_t a) { return ApplyPickUp(mission, r, a); });
     OnHost<protocol::ExitVehicleRecord>(dispatcher, links, [](Message&, const auto& r, std::uint16_t a) {
-        return ApplyExit(r.character, r.vehicle, r.seat, a);
+        return ApplyExit(r.character, r.vehicle, r.seat, a, true);
     });
     OnHost<protocol::PassengerLeavesRecord>(dispatcher, links, [](Message&, const auto& r, std::uint16_t a) {
         return ApplyExit(r.character, r.vehicleItem, kPassengerSeat, a);

@@ -1,6 +1,7 @@
 #include "multiplayer/handlers/MapHandlers.h"
 
 #include "engine/core/EngineLog.h"
+#include "mission/session/MatchStart.h"
 #include "mission/session/MissionSession.h"
 #include "mission/session/SessionMatch.h"
 #include "mission/save/SaveGameReader.h"
@@ -75,6 +76,8 @@ void ApplyPendingMapChange(MapChanges& changes, SessionMatch& match, const Sessi
         return;
     const std::string map = std::move(changes.pending);
     changes.pending.clear();
+    // Nobody enters the new map before the host's countdown for it comes (130).
+    match.SetStartCountdown(MatchStart::EndAfter(match.SessionNow(), ChangeMapCountdownMs));
     match.ClientChangeMap(map.c_str());
 }
 

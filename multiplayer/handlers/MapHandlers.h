@@ -39,6 +39,8 @@ void TakeServerMap(const ServerSettings& settings, SessionMatch& match, const Se
 void RegisterClientMaps(protocol::Dispatcher& dispatcher, MapChanges& changes);
 // Runs the change the loop left pending; one that comes while a level loads is held until the
 // level runs.
+// The start countdown a client sets as it takes the host's order to change map.
+inline constexpr std::uint32_t ChangeMapCountdownMs = 10000;
 void ApplyPendingMapChange(MapChanges& changes, SessionMatch& match, const SessionLife& life);
 
 } // namespace handlers

@@ -246,7 +246,7 @@ void ApplyPendingSaves(SaveDownloads& downloads, const SessionAccess& mission, S
     saves.quickSaveId = downloads.quickSaveId;
     saves.quickSaveNumber = downloads.quickSaveNumber;
     if (!mission.saves.WaitForAutoSave()) {
-        mission.saves.LeaveNetworkGame("Error: Quicksave download cancelled by user.");
+        mission.saves.LeaveNetworkGame("Error: Quicksave download cancelled by user.", 10000);
         return;
     }
     // The player watches from above the start until his squad comes.

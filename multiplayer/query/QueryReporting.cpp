@@ -54,9 +54,10 @@ const char* GameTypeName(std::int32_t gameType)
 
 } // namespace
 
-QueryReporting::QueryReporting(const NetworkServer& server, const PlayerSlots& slots, const Place& place,
-                               std::function<std::uint32_t()> ticks, std::function<void(const std::string&)> log)
-    : server(server), slots(slots)
+QueryReporting::QueryReporting(const NetworkServer& server, const PlayerSlots& slots, ScoreSource scores,
+                               const Place& place, std::function<std::uint32_t()> ticks,
+                               std::function<void(const std::string&)> log)
+    : server(server), slots(slots), scores(std::move(scores))
 {
     responder = MakeResponder(place, ticks, log);
     // A second copy of the program on this machine may hold the port: any free one serves.
@@ -99,9 +100,7 @@ std::unique_ptr<GameSpyResponder> QueryReporting::MakeResponder(const Place& pla
         WriteInto(RulesAnswer(settings), buffer, size);
     };
     setup.players = [this](char* buffer, std::size_t size) {
-        ServerSettings settings;
-        NetworkServer::GetServerSettings(&settings);
-        WriteInto(PlayersAnswer(settings), buffer, size);
+        WriteInto(PlayersAnswer(scores ? scores() : protocol::ScoreTableRecord{}), buffer, size);
     };
     return std::make_unique<GameSpyResponder>(std::move(setup));
 }
@@ -142,7 +141,7 @@ std::string QueryReporting::RulesAnswer(const ServerSettings& settings)
     return answer;
 }
 
-std::string QueryReporting::PlayersAnswer(const ServerSettings& settings) const
+std::string QueryReporting::PlayersAnswer(const protocol::ScoreTableRecord& scores) const
 {
     std::string answer;
     int number = 0;
@@ -152,8 +151,8 @@ std::string QueryReporting::PlayersAnswer(const ServerSettings& settings) const
             continue;
         const std::string n = std::to_string(number++);
         Pair(answer, ("player_" + n).c_str(), Value(player->name));
-        Pair(answer, ("score_" + n).c_str(), settings.scores.scores[std::size_t(slot)]);
-        Pair(answer, ("deaths_" + n).c_str(), settings.scores.deaths[std::size_t(slot)]);
+        Pair(answer, ("score_" + n).c_str(), scores.scores[std::size_t(slot)]);
+        Pair(answer, ("deaths_" + n).c_str(), scores.deaths[std::size_t(slot)]);
         Pair(answer, ("ping_" + n).c_str(), server.GetLastPing(std::uint16_t(slot)));
     }
     return answer;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "multiplayer/query/GameSpyResponder.h"
+#include "protocol/SessionRecords.h"
 
 #include <cstdint>
 #include <functional>
@@ -12,7 +13,8 @@ class PlayerSlots;
 struct ServerSettings;
 
 // The game's side of the query responder while it hosts: opens the responder on the query port
-// and fills its answers from the running server, its published settings and the player slots.
+// and fills its answers from the running server, its published settings, the player slots and
+// the match's score table.
 class QueryReporting {
 public:
     // The port queries are answered on (a free one when it is taken) and the master server's
@@ -31,7 +33,10 @@ public:
 
     QueryReporting(const QueryReporting&) = delete;
     QueryReporting& operator=(const QueryReporting&) = delete;
-    QueryReporting(const NetworkServer& server, const PlayerSlots& slots, const Place& place,
+    // The match's scores as they stand when a query asks.
+    using ScoreSource = std::function<protocol::ScoreTableRecord()>;
+
+    QueryReporting(const NetworkServer& server, const PlayerSlots& slots, ScoreSource scores, const Place& place,
                    std::function<std::uint32_t()> ticks, std::function<void(const std::string&)> log);
 
     bool IsOpen() const { return responder->IsOpen(); }
@@ -44,7 +49,7 @@ public:
     static std::string BasicAnswer(const std::string& gameName);
     static std::string InfoAnswer(const ServerSettings& settings, std::uint16_t gamePort, int players, int maxPlayers);
     static std::string RulesAnswer(const ServerSettings& settings);
-    std::string PlayersAnswer(const ServerSettings& settings) const;
+    std::string PlayersAnswer(const protocol::ScoreTableRecord& scores) const;
 
 private:
     std::unique_ptr<GameSpyResponder> MakeResponder(const Place& place, std::function<std::uint32_t()> ticks,
@@ -52,6 +57,7 @@ private:
 
     const NetworkServer& server;
     const PlayerSlots& slots;
+    ScoreSource scores;
     std::unique_ptr<GameSpyResponder> responder;
 };
 

@@ -13,6 +13,7 @@
 #include "multiplayer/PlayerSlot.h"
 #include "tests/platform/input/InputEvents.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -147,6 +148,22 @@ TEST_F(ApplicationTest, AnErrorFromEnterOrLeaveQuitsWithItsText)
         EXPECT_NE(Log().find(row.message), std::string::npos);
     }
     first.failLeave = second.failEnter = second.failLeave = false;
+}
+
+// The game counts itself in a menu on the nine screens that stand over or around a mission, not
+// on the front end's other screens.
+TEST_F(ApplicationTest, InMenuOnlyOnTheScreensAroundAMission)
+{
+    const std::vector<ScreenId> inMenu = {ScreenId::EscMenu, ScreenId::Debrief,       ScreenId::Briefing,
+                                          ScreenId::PlayerConfig, ScreenId::Bio,     ScreenId::OptionsScreen,
+                                          ScreenId::BriefingArt,  ScreenId::Load,    ScreenId::Save};
+    for (int i = 0; i < int(ScreenId::Count); ++i) {
+        const auto id = ScreenId(i);
+        GameState* screen = Screens().Screen(id);
+        ASSERT_NE(screen, nullptr) << i;
+        const bool listed = std::find(inMenu.begin(), inMenu.end(), id) != inMenu.end();
+        EXPECT_EQ(int(screen->IsInGameMenu()), int(listed)) << i;
+    }
 }
 
 TEST_F(ApplicationTest, StateKindFollowsTheCampaignScreensAndIsSavedAsFourBytes)

@@ -51,7 +51,7 @@ TEST_F(ClientOptionsProgramTest, AClientCannotSwitchOnWhatTheHostForbids)
     std::unique_ptr<programrun::ProgramRun> host;
     const std::string port = StartHostCopy(hostFolder, "Maps/Demo/Demo.mis", host);
     ASSERT_FALSE(port.empty());
-    ASSERT_NO_FATAL_FAILURE(StartHere(clientFolder, "-w 800 -h 600 -c 127.0.0.1 -port " + port + " -name Client -skipmenu"));
+    ASSERT_NO_FATAL_FAILURE(StartHere(clientFolder, "-w 800 -h 600 -c 127.0.0.1 -port " + port + " -name Client -skipmenu -straightin"));
     MissionState* mission = Program().mission;
     ASSERT_TRUE(programrun::TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr; }))
         << programrun::ReadFile("q3D.log") << "\nhost:\n" << host->Log();

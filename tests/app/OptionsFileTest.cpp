@@ -119,6 +119,22 @@ TEST_F(OptionsTest, BexalCfgIsWrittenByteForByteAndReadBack)
     EXPECT_EQ(ReadBytes("Bexal.cfg"), expected);
 }
 
+// The options are made before the sound system lists its providers: without a file the sound
+// provider is still the plain stereo one, found by its name.
+TEST_F(OptionsTest, WithoutAFileTheSoundProviderIsTheFast2DOneFoundByName)
+{
+    OpenSound();
+    sound->Enumerate3DProviders();
+    // As in the program: the options first, then the sound system, then the configuration read.
+    Options* options = Fresh();
+    Application::Instance()->SetSoundSystem(sound.get());
+    EXPECT_EQ(options->LoadConfig(), 0);
+    const char* name = nullptr;
+    const std::int32_t provider = options->GetOption(Options::SoundProvider);
+    ASSERT_EQ(sound->Get3DProviderAttribute(provider, "Name", &name), 0);
+    EXPECT_STREQ(name, "Fast 2D Positional Audio");
+}
+
 TEST_F(OptionsTest, KeysCfgIsTextOfOneLinePerActionAndReadBack)
 {
     Options* options = Fresh();

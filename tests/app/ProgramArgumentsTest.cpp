@@ -288,7 +288,7 @@ TEST(ProgramArgumentsTest, ServerPlayerLimit)
         {"-name Host -s -win", 32, false, "Host", true},
         {"-s -5", 32, false, "", false},
         {"-s 0", 32, true, "", false},
-        {"-s 1", 32, true, "", false},
+        {"-s 1", 1, false, "", false},
         {"-s 33", 32, true, "", false},
         {"-s 4294967298", 32, true, "", false},
         {"-s eight -win", 32, true, "", true},

@@ -60,6 +60,7 @@ struct DemoGame {
             return;
         }
         mission->loading.clock = [] { return kClockMs; };
+        mission->session.clock = [] { return kClockMs; };
         start = mission->SaveToMemory(SaveGameLayout::MissionKind);
     }
     MissionState* mission = nullptr;

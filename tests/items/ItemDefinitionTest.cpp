@@ -225,3 +225,37 @@ TEST_F(ItemDefinitionFileTest, FolderLoadsEveryDefinitionSortedAndRemovesLevelKi
     ItemDefinitionList twice;
     EXPECT_EQ(ErrorText([&] { LoadItemDefinitionFolder(twice, false); }), "Duplicate item name for item AK");
 }
+
+namespace {
+
+class ItemClassLinesTest : public PackFileTest {};
+
+// The explosives and the radio read their class lines as configuration lines: comment and blank
+// lines between them, a comment after a value and trailing commas do not shift or change a value.
+TEST_F(ItemClassLinesTest, CommentsAndBlankLinesBetweenTheClassLinesAreSkipped)
+{
+    const std::string common = "Mine\nText\n-\n2.5\n0\n1\n0\n0\nMelee\nUnarmed\n@\n@\n@\nN/A\n";
+    WriteText("GameData/Items/mine.idf", common +
+                                             "// explosion sounds\r\n"
+                                             "\r\n"
+                                             "2 // two of them\r\n"
+                                             "Sound/boom1.wav,\r\n"
+                                             "Sound/boom2.wav\t \r\n"
+                                             "100\n"
+                                             "// damage up to\n"
+                                             "400,,\n"
+                                             "30\n"
+                                             "0.5\n"
+                                             "Sound/place.wav\n"
+                                             "GameData/fx/mine.par // the smoke\n"
+                                             "0\n");
+    ItemDefinition d;
+    ASSERT_TRUE(LoadItemDefinition("GameData/Items/mine.idf", d));
+    const std::vector<std::string> values = ReadDefinitionConfigLines(d, d.classDataOffset, 12, 256);
+    EXPECT_EQ(values, (std::vector<std::string>{"2", "Sound/boom1.wav", "Sound/boom2.wav", "100", "400", "30", "0.5",
+                                                 "Sound/place.wav", "GameData/fx/mine.par", "0", "", ""}));
+    // Each value is cut to what its line buffer holds.
+    EXPECT_EQ(ReadDefinitionConfigLines(d, d.classDataOffset, 2, 8)[1], "Sound/b");
+}
+
+} // namespace

@@ -86,13 +86,16 @@ TEST(VehicleFileKeys, BadLinesAreRefusedAndStoreNothing)
     }
 }
 
-TEST(VehicleFileKeys, TheBadLineIsNamedByNumber)
+TEST(VehicleFileKeys, ABadLineIsNamedByNumberKeepsItsDefaultAndTheLinesAfterItCount)
 {
     VehicleFileKeys keys;
     std::string error;
-    EXPECT_FALSE(ReadVehicleKeys("Car\nModels/car.q3d\nCHASSIS_MASS 10\nWHEEL_MASS -1\n", keys, error));
-    EXPECT_EQ(error.rfind("line 4: WHEEL_MASS", 0), 0u) << error;
+    EXPECT_FALSE(ReadVehicleKeys("Car\nModels/car.q3d\nWHEEL_MASS -1\nCHASSIS_MASS 10\nMAX_PASSENGERS x\n", keys,
+                                 error));
+    EXPECT_EQ(error, "line 3: WHEEL_MASS: must be above 0; line 5: MAX_PASSENGERS: 'x' is not a whole number");
+    EXPECT_DOUBLE_EQ(keys.wheelMass, 50.0);
     EXPECT_DOUBLE_EQ(keys.chassisMass, 10.0);
+    EXPECT_EQ(keys.maxPassengers, 4);
 }
 
 TEST(VehicleFileKeys, ALongLineCountsOnlyItsFirstCharacters)

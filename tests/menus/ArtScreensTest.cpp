@@ -13,9 +13,13 @@
 #include "menus/flow/DebriefArt.h"
 #include "menus/front/MainMenu.h"
 #include "menus/front/UserMissions.h"
+#include "menus/common/ShowMovieState.h"
 #include "mission/MissionState.h"
+#include "mission/files/MissionDefinition.h"
 #include "mission/input/ChatLine.h"
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -148,6 +152,39 @@ TEST_F(ArtScreens, TheBriefingArtLeadsOnToTheBriefingOrBack)
         }
         TearDown();
     }
+}
+
+// A mission with an intro movie and briefing art shows the movie, then the art, then the briefing,
+// once each.
+TEST_F(ArtScreens, AMissionWithAMovieAndArtShowsEachOnceBeforeTheBriefing)
+{
+    Start(800, 600);
+    MissionDefinition definition;
+    ASSERT_TRUE(definition.Load("Maps/Dusk/mission.mis"));
+    ASSERT_NE(definition.artImage[0], '\0');
+    std::snprintf(definition.briefingMovie, sizeof definition.briefingMovie, "%s", "Movies/ending.avi");
+    std::vector<std::uint8_t> bytes(MissionDefinition::HeaderSize);
+    definition.WriteHeader(bytes.data());
+    for (const MissionObjective& objective : definition.objectives) {
+        std::uint8_t record[MissionObjective::RecordSize];
+        objective.WriteRecord(record);
+        bytes.insert(bytes.end(), std::begin(record), std::end(record));
+    }
+    {
+        std::ofstream out("MovieAndArt.mis", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    application->SetState(Screens().Get<UserMissions>());
+    MissionState::Instance()->SetMissionFile("MovieAndArt.mis");
+    application->SetState(Screens().Get<Briefing>());
+    ASSERT_EQ(application->GetState(), Screens().Get<ShowMovieState>());
+    PushKey(SDL_SCANCODE_ESCAPE);
+    ASSERT_EQ(application->GetState(), Screens().Get<BriefingArt>());
+    Turn();
+    PushClick(Screens().Get<BriefingArt>()->GetOkButton());
+    EXPECT_EQ(application->GetState(), Screens().Get<Briefing>()) << "the movie is not shown again";
+    Turn();
+    EXPECT_EQ(application->GetState(), Screens().Get<Briefing>());
 }
 
 TEST_F(ArtScreens, TheTitleFadesOutAfterFiveSecondsAndStaysGone)

@@ -18,6 +18,7 @@
 #include "menus/flow/PlayerConfig.h"
 #include "menus/flow/ScrollText.h"
 #include "menus/front/Bio.h"
+#include "menus/front/HighScores.h"
 #include "menus/front/MainMenu.h"
 #include "menus/front/UserMissions.h"
 #include "mission/input/ChatLine.h"
@@ -465,3 +466,30 @@ TEST_F(CampaignMenus, ACampaignsObjectiveIsPlayedFromTheUserMissions)
 }
 
 } // namespace
+
+// A saved game loaded in a full-screen mission can bring the campaign's screens up in the level's
+// own mode: the planning map and the campaign screen go back to the menus' 800 x 600.
+TEST_F(CampaignMenus, TheCampaignsScreensComeUpAt800By600FromALevelsMode)
+{
+    const struct {
+        const char* name;
+        GameState* (*screen)(ScreenTable& screens);
+    } cases[] = {
+        {"planning map", [](ScreenTable& screens) { return static_cast<GameState*>(screens.Get<PlanningScreen>()); }},
+        {"campaign screen", [](ScreenTable& screens) { return static_cast<GameState*>(screens.Get<CampaignScreen>()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartCampaign(800, 600);
+        PushKey(SDL_SCANCODE_RETURN);
+        ASSERT_EQ(application->GetState(), Screens().Get<PlanningScreen>());
+        application->SetState(Screens().Get<HighScores>());
+        application->SetWindowed(false);
+        ASSERT_GE(device->ChangeResolution(1024, 768, 32, -1), 0) << device->GetLastError();
+        application->SetState(c.screen(Screens()));
+        ASSERT_EQ(application->GetState(), c.screen(Screens()));
+        EXPECT_EQ(device->GetTargetWidth(), 800);
+        EXPECT_EQ(device->GetTargetHeight(), 600);
+        TearDown();
+    }
+}

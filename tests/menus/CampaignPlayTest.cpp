@@ -11,6 +11,8 @@
 #include "campaign/CampaignState.h"
 #include "campaign/model/CampaignScore.h"
 #include "characters/player/Player.h"
+#include "engine/animation/AnimatedModel.h"
+#include "engine/animation/GrannyFileEntry.h"
 #include "engine/core/RandomMT.h"
 #include "menus/campaign/CampaignAccess.h"
 #include "menus/campaign/CampaignDebriefing.h"
@@ -26,11 +28,15 @@
 #include "menus/flow/PlayerConfig.h"
 #include "menus/front/HighScores.h"
 #include "menus/front/MainMenu.h"
+#include "menus/saves/Load.h"
+#include "mission/input/ChatLine.h"
+#include "tests/support/FramePixels.h"
 #include "mission/rules/Squad.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <utility>
 #include <vector>
@@ -354,6 +360,145 @@ TEST_F(CampaignPlayTest, TheDemoCampaignFromTheMainMenuToTheHighScoreEntry)
             EXPECT_EQ(Campaign().Roster().GetSoldier(i).status, SoldierRecord::KilledInAction);
             EXPECT_EQ(Campaign().Roster().GetSoldier(i).health, 0);
         }
+}
+
+// The squad goes into its mission as the roster has it: each soldier in his own model and with his
+// own voice, not the mission's.
+TEST_F(CampaignPlayTest, TheSquadFightsInItsSoldiersModelsAndVoices)
+{
+    ASSERT_TRUE(program.BeginCampaign()) << "stopped on another screen";
+    const struct {
+        const char* model;
+        int voice;
+    } looks[] = {{"us02", 3}, {"us01", 4}};
+    for (int place = 0; place < 2; ++place) {
+        SoldierRecord& soldier = Campaign().Roster().GetSoldier(place);
+        ASSERT_TRUE(soldier.IsAvailable());
+        soldier.modelIndex = Campaign().Roster().FindModelExact(looks[place].model);
+        ASSERT_GE(soldier.modelIndex, 0) << looks[place].model << " is a soldier model of the campaign";
+        soldier.voiceIndex = looks[place].voice;
+    }
+    PlanRoute();
+    TravelToAMission();
+    const Squad* squad = program.mission->roster.localSquad;
+    ASSERT_NE(squad, nullptr);
+    ASSERT_GE(squad->GetMemberCount(), 2);
+    for (int member = 0; member < 2; ++member) {
+        const Player* soldier = squad->GetMember(member);
+        ASSERT_NE(soldier, nullptr);
+        ASSERT_TRUE(soldier->GetModel() && soldier->GetModel()->GetFileEntry());
+        const std::string path = soldier->GetModel()->GetFileEntry()->path;
+        EXPECT_NE(path.find(std::string("/") + looks[member].model + "_LOD1.gr2"), std::string::npos)
+            << program.mission->MissionFile() << ": " << path;
+        // Voice sets count from 0, the roster's voices from 1.
+        EXPECT_EQ(soldier->GetVoiceSet(), looks[member].voice - 1) << program.mission->MissionFile();
+    }
+}
+
+// Load on the planning map and on the campaign screen opens the load screen over the campaign:
+// its chat line shows when a chat key opens it, and Escape comes back to the screen it was opened
+// from with the campaign as it stands (its roster, its clock), writing no quit save.
+TEST_F(CampaignPlayTest, LoadOnTheCampaignsScreensCancelsBackToTheCampaignAsItStands)
+{
+    ASSERT_TRUE(program.BeginCampaign()) << "stopped on another screen";
+    std::vector<std::string> names;
+    for (int i = 0; i < CampaignModel::RosterSize; ++i)
+        names.push_back(Campaign().Roster().GetSoldier(i).name);
+    Load* load = program.Screens().Get<Load>();
+    const auto openAndCancel = [&](GameState* screen, const Widget* loadButton) {
+        ASSERT_TRUE(program.ClickWidget(loadButton));
+        ASSERT_EQ(program.State(), load);
+        const auto band = [&] {
+            const std::vector<std::uint32_t> frame = ReadFrame(program.application->GetDevice());
+            const int top = 600 - ChatLine::BottomOffset;
+            return std::vector<std::uint32_t>(frame.begin() + top * 800, frame.begin() + (top + ChatLine::BackgroundHeight) * 800);
+        };
+        program.Turn();
+        const std::vector<std::uint32_t> closed = band();
+        program.Key(SDL_SCANCODE_L);
+        ASSERT_TRUE(ChatLine::Instance().IsOpen());
+        EXPECT_STREQ(ChatLine::Instance().GetText(), "/tell ");
+        program.Turn();
+        EXPECT_NE(band(), closed) << "the line typed into is drawn";
+        program.Key(SDL_SCANCODE_ESCAPE);
+        ASSERT_FALSE(ChatLine::Instance().IsOpen());
+        ASSERT_EQ(program.State(), load) << "the first Escape closes the line";
+        const float clock = Campaign().Travel().GetClock();
+        program.Key(SDL_SCANCODE_ESCAPE);
+        EXPECT_EQ(program.State(), screen);
+        EXPECT_TRUE(Campaign().IsActive());
+        // The clock goes on from where it stood (a few frames at a stop), not from a new start.
+        EXPECT_NEAR(Campaign().Travel().GetClock(), clock, 0.01f);
+        for (int i = 0; i < CampaignModel::RosterSize; ++i)
+            EXPECT_EQ(Campaign().Roster().GetSoldier(i).name, names[std::size_t(i)]) << "roster place " << i;
+        EXPECT_FALSE(std::filesystem::exists(std::string("Saves/") + Campaign().GetPlan().GetCampaignName() + "-Quit.sav"));
+    };
+    PlanningScreen* planning = program.Screens().Get<PlanningScreen>();
+    openAndCancel(planning, planning->GetLoadButton());
+    PlanRoute();
+    CampaignScreen* screen = program.Screens().Get<CampaignScreen>();
+    program.Turn(Seconds);
+    openAndCancel(screen, screen->GetButton(CampaignScreen::LoadGameButton));
+}
+
+// The campaign screen keeps the squad place chosen last (the fit-out of place 2 leaves place 2
+// chosen), and a waypoint's prompt dropped with I leaves the squad walking on in its speed.
+TEST_F(CampaignPlayTest, TheChosenPlaceStaysAndADroppedPromptLeavesTheSquadWalking)
+{
+    ASSERT_TRUE(program.BeginCampaign()) << "stopped on another screen";
+    PlanRoute();
+    CampaignScreen* screen = program.Screens().Get<CampaignScreen>();
+    EXPECT_EQ(Campaign().screen.selectedPlace, 0);
+    ASSERT_TRUE(program.ClickWidget(screen->GetEquipButton(2)));
+    ASSERT_EQ(program.State(), program.Screens().Get<PlayerConfig>());
+    ASSERT_TRUE(program.ClickWidget(program.Screens().Get<PlayerConfig>()->GetAcceptButton()));
+    ASSERT_EQ(program.State(), screen);
+    EXPECT_EQ(Campaign().screen.selectedPlace, 2);
+
+    ASSERT_TRUE(program.ClickWidget(screen->GetButton(CampaignScreen::FastSpeedButton)));
+    bool arrived = false;
+    std::size_t routeLeft = 0;
+    float x = 0.0f, y = 0.0f;
+    for (int prompt = 0; prompt < 20 && !arrived; ++prompt) {
+        ASSERT_TRUE(program.RunUntil([&] { return Campaign().screen.promptShown; }, 120 * Seconds));
+        arrived = Campaign().screen.promptKind == CampaignModel::AtObjectivePrompt;
+        routeLeft = Campaign().GetPlan().GetRoute().size();
+        x = Campaign().Travel().GetSquadX();
+        y = Campaign().Travel().GetSquadY();
+        program.Key(SDL_SCANCODE_I);
+        ASSERT_EQ(program.State(), screen);
+        if (Campaign().screen.travelMode != CampaignModel::Fast && !arrived)
+            ASSERT_TRUE(program.ClickWidget(screen->GetButton(CampaignScreen::FastSpeedButton)));
+    }
+    ASSERT_TRUE(arrived) << "the squad reached its first waypoint, the objective";
+    EXPECT_EQ(Campaign().screen.travelMode, CampaignModel::Fast) << "the prompt dropped, the squad goes on";
+    // On from the objective: away from it, or already at the next point of the route.
+    ASSERT_TRUE(program.RunUntil(
+        [&] {
+            if (Campaign().screen.promptShown && Campaign().screen.promptKind == CampaignModel::RestPrompt)
+                program.ClickWidget(screen->GetButton(CampaignScreen::RestNoButton));
+            return Campaign().Travel().GetSquadX() != x || Campaign().Travel().GetSquadY() != y ||
+                   Campaign().GetPlan().GetRoute().size() < routeLeft;
+        },
+        10 * Seconds))
+        << "the squad walks on";
+}
+
+// A mission fought where the squad stands on its origin landing zone: Continue on the debriefing
+// reloads the campaign and restarts its mission on the planning map.
+TEST_F(CampaignPlayTest, ContinueOnTheOriginLandingZoneRestartsTheMissionOnThePlanningMap)
+{
+    ASSERT_TRUE(program.BeginCampaign()) << "stopped on another screen";
+    PlanRoute();
+    const CampaignPlan& plan = Campaign().GetPlan();
+    ASSERT_TRUE(plan.IsAtLZ(int(Campaign().Travel().GetSquadX()), int(Campaign().Travel().GetSquadY())));
+    ASSERT_TRUE(Campaign().Travel().CanReequip(plan));
+    program.mission->SetMissionResult(MissionResult::Won);
+    program.application->SetState(program.Screens().Get<Debrief>());
+    ASSERT_EQ(program.State(), program.Screens().Get<Debrief>());
+    program.Key(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(program.State(), program.Screens().Get<PlanningScreen>());
+    EXPECT_TRUE(Campaign().IsActive());
 }
 
 // Quitting a campaign mission through the escape menu's Exit: the campaign's quit save keeps each

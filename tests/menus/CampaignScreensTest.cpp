@@ -5,11 +5,13 @@
 
 #include "campaign/medals/MedalTable.h"
 #include "campaign/roster/SoldierRecord.h"
+#include "engine/core/q3DError.h"
 #include "engine/font/BitmapFont.h"
 #include "menus/campaign/CampaignAccess.h"
 #include "menus/campaign/CampaignDebriefing.h"
 #include "menus/campaign/MedalIcons.h"
 #include "menus/campaign/PictureCache.h"
+#include "menus/campaign/SoundCache.h"
 #include "menus/campaign/RosterSelection.h"
 #include "menus/campaign/RosterTraining.h"
 #include "menus/flow/Briefing.h"
@@ -17,6 +19,8 @@
 #include "menus/flow/PlayerConfig.h"
 #include "menus/front/MainMenu.h"
 #include "menus/front/HighScores.h"
+#include "mission/MissionState.h"
+#include "mission/rules/SquadSetup.h"
 #include "renderer/Device.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +64,61 @@ TEST_F(CampaignScreens, TheDebriefingRevealsACounterABeatThenJumpsToTheBonuses)
     Turn();
 }
 
+// The campaign's score is multiplied by the difficulty the player chose in the options: 1001
+// points stay 1001 on Easy, become 1202 on Medium and 1502 on Hard, raised to whole points.
+TEST_F(CampaignScreens, TheDebriefingScoresAtTheDifficultyChosenInTheOptions)
+{
+    const struct {
+        int difficulty;
+        std::int64_t final;
+    } cases[] = {{0, 1001}, {1, 1202}, {2, 1502}};
+    for (const auto& c : cases) {
+        CampaignModel& campaign = CurrentCampaign(Screens().Context());
+        campaign.Scoring().Restart(0);
+        campaign.Scoring().ClearBonusFlags();
+        campaign.Scoring().ClearSquadKilledFlag();
+        campaign.Scoring().AddStat(CampaignScore::MissionsCompleted, 2.0f);
+        campaign.Scoring().AddStat(CampaignScore::EnemiesKilled, 1.0f);
+        campaign.Scoring().AddStat(CampaignScore::HealthLost, 99.0f);
+        ASSERT_EQ(campaign.Scoring().ComputeScore() + campaign.Scoring().SumScoreBonuses(), 1001);
+        Options::Instance()->SetOption(Options::Difficulty, c.difficulty);
+        CampaignDebriefing* debriefing = Screens().Get<CampaignDebriefing>();
+        application->SetState(debriefing);
+        ASSERT_EQ(application->GetState(), debriefing);
+        EXPECT_EQ(debriefing->FinalScore(), c.final) << "difficulty " << c.difficulty;
+        EXPECT_EQ(campaign.Scoring().GetDifficulty(), c.difficulty);
+        application->SetState(Screens().Get<MainMenu>());
+    }
+    Options::Instance()->SetOption(Options::Difficulty, 1);
+}
+
+// A new game's squad members start from the campaign's default loadout; in a network game, hosted
+// or joined, its primary and secondary weapons are taken out and the rest stays.
+TEST_F(CampaignScreens, ANetworkGamesSquadStartsFromTheDefaultLoadoutWithoutWeapons)
+{
+    Campaign().LoadCampaignData();
+    MissionState* mission = MissionState::Instance();
+    const struct {
+        NetworkRole role;
+        const char* names[6];
+    } cases[] = {
+        {NetworkRole::SinglePlayer, {"Knife", "M4", "Pistol", "Frag Grenade", "First Aid Kit", "Binoculars"}},
+        // The knife is a secondary weapon of these definitions: it goes too (a soldier made
+        // without one is given one).
+        {NetworkRole::Host, {"", "", "", "Frag Grenade", "First Aid Kit", "Binoculars"}},
+        {NetworkRole::Client, {"", "", "", "Frag Grenade", "First Aid Kit", "Binoculars"}},
+    };
+    for (const auto& c : cases) {
+        mission->session.SetRole(c.role);
+        mission->ResetPlayers();
+        for (int member = 0; member < SquadSetup::MemberCount; ++member)
+            for (int slot = 0; slot < SquadSetup::ItemsPerMember; ++slot)
+                EXPECT_STREQ(mission->roster.localSetup.itemNames[member][slot], c.names[slot])
+                    << "role " << int(c.role) << ", member " << member << ", slot " << slot;
+    }
+    mission->session.SetRole(NetworkRole::SinglePlayer);
+}
+
 // The final score is the closed campaign's: leaving the debriefing and coming back keeps it, and
 // once continuing has restarted the campaign the screen and the high-score entry still agree on it.
 TEST_F(CampaignScreens, TheDebriefingsFinalScoreStaysTheClosedCampaigns)
@@ -67,7 +126,6 @@ TEST_F(CampaignScreens, TheDebriefingsFinalScoreStaysTheClosedCampaigns)
     CampaignModel& campaign = CurrentCampaign(Screens().Context());
     campaign.Scoring().AddStat(CampaignScore::MissionsCompleted, 1.0f);
     campaign.Scoring().AddStat(CampaignScore::EnemiesKilled, 3.0f);
-    campaign.Scoring().SetDifficulty(1);
     const auto reckon = [&] {
         return campaign.Scoring().ApplyDifficultyMultiplier(campaign.Scoring().SumScoreBonuses() +
                                                             campaign.Scoring().ComputeScore());
@@ -211,3 +269,33 @@ TEST_F(CampaignScreens, TheDebriefingsMedalsKeepTheFontsColourAndItsRowsStayInTh
 }
 
 } // namespace
+
+// The campaign screen loads the random events' icons and the waypoints' sounds as it comes up:
+// one that is missing is an error naming it, not a blank prompt or a silence later.
+TEST_F(CampaignScreens, AMissingEventIconOrWaypointSoundIsAnErrorNamingIt)
+{
+    PictureCache pictures(*application);
+    SoundCache sounds(*application);
+    EXPECT_NE(pictures.Require("GameData/Menus/Campaign/EventAtLZ.tga"), nullptr);
+    for (const char* none : {"", "None", "Sound/buzzer.wav"})
+        EXPECT_NO_THROW(sounds.Require(none)) << none;
+    const struct {
+        const char* path;
+        bool picture;
+        const char* message;
+    } missing[] = {
+        {"GameData/Menus/Campaign/NoSuchEvent.tga", true, "NoSuchEvent.tga"},
+        {"Sound/NoSuchCue.wav", false, "Can't load Sound/NoSuchCue.wav: the file is missing"},
+    };
+    for (const auto& c : missing) {
+        try {
+            if (c.picture)
+                pictures.Require(c.path);
+            else
+                sounds.Require(c.path);
+            ADD_FAILURE() << c.path << " loaded";
+        } catch (const q3DError& error) {
+            EXPECT_NE(std::string(error.GetText()).find(c.message), std::string::npos) << error.GetText();
+        }
+    }
+}

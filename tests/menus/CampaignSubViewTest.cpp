@@ -15,7 +15,7 @@
 #include "menus/flow/Briefing.h"
 #include "menus/flow/PlayerConfig.h"
 #include "menus/front/MainMenu.h"
-#include "menus/saves/LoadGame.h"
+#include "menus/saves/Load.h"
 #include "menus/saves/Save.h"
 
 #include <gtest/gtest.h>
@@ -177,7 +177,7 @@ TEST_F(CampaignSubViewTest, ASavedGameLoadedAgainOpensOnTheSubViewItWasSavedWith
     ASSERT_TRUE(program.ClickWidget(Screen()->GetSubViewSwitch()));
     ASSERT_EQ(Campaign().screen.squadSubView, CampaignModel::EquipmentView);
     ASSERT_TRUE(program.ClickWidget(Screen()->GetButton(CampaignScreen::LoadGameButton)));
-    LoadGame* load = program.Screens().Get<LoadGame>();
+    Load* load = program.Screens().Get<Load>();
     ASSERT_EQ(program.State(), load);
     program.Click(212, 118);
     ASSERT_EQ(load->Panel().GetSelected(), "med");

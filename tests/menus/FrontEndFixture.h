@@ -141,16 +141,21 @@ public:
         PushClickAt(widget->x + 3, widget->y + 3);
     }
 
+    // One key going down or up (a modifier held over other keys).
+    void PushKeyEvent(SDL_Scancode scancode, bool down)
+    {
+        SDL_Event event{};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.windowID = SDL_GetWindowID(window->GetSdlWindow());
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.scancode = scancode;
+        SDL_PushEvent(&event);
+    }
+
     void PushKey(SDL_Scancode scancode, bool turn = true)
     {
-        for (bool down : {true, false}) {
-            SDL_Event event{};
-            event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-            event.key.windowID = SDL_GetWindowID(window->GetSdlWindow());
-            event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-            event.key.keysym.scancode = scancode;
-            SDL_PushEvent(&event);
-        }
+        for (bool down : {true, false})
+            PushKeyEvent(scancode, down);
         turn ? Turn() : Dispatch();
     }
 

@@ -2,6 +2,9 @@
 #include "tests/menus/FrontEndFixture.h"
 
 #include "app/framework/ImageButton.h"
+#include "app/framework/Options.h"
+#include "app/framework/OptionsTables.h"
+#include "app/framework/ScrollBar.h"
 #include "app/framework/TextLabel.h"
 #include "app/options/OptionsScreen.h"
 #include "engine/filesystem/PackFile.h"
@@ -11,6 +14,7 @@
 #include "menus/common/ShowImageState.h"
 #include "menus/common/ShowMovieState.h"
 #include "menus/flow/Briefing.h"
+#include "menus/flow/BriefingArt.h"
 #include "menus/flow/PlayerConfig.h"
 #include "menus/flow/SaveListPanel.h"
 #include "menus/flow/SaveListScreen.h"
@@ -20,6 +24,7 @@
 #include "menus/front/UserMissions.h"
 #include "menus/saves/LoadGame.h"
 #include "mission/MissionState.h"
+#include "mission/input/ChatLine.h"
 #include "mission/files/MissionDefinition.h"
 #include "tests/menus/SaveFiles.h"
 
@@ -369,6 +374,81 @@ bool Ink(D3DBitmap* buffer, const std::uint8_t* bytes, int x, int y, int limit =
     return p[0] < limit && p[1] < limit && p[2] < limit;
 }
 
+// The fit-out of a player: the model list scrolls one model a step; while the name is typed,
+// Shift+5 types nothing into it and is the chat key it is bound to, and Esc goes back as Esc does
+// (here to the main menu), the name as it stood.
+TEST_F(FrontEnd, TheFitOutsNameTakesNoPercentSignAndEscapeGoesBackWhileItIsTyped)
+{
+    MainMenu* menu = ShowMainMenu();
+    MissionState& mission = *MissionState::Instance();
+    mission.TakeStartingMap("Maps/Multiplayer/arena.mpb");
+    PushClick(menu->GetButton(MainMenu::NewCampaignButton));
+    ASSERT_EQ(application->GetState(), Screens().Get<Briefing>());
+    PushKey(SDL_SCANCODE_RETURN);
+    PlayerConfig* config = Screens().Get<PlayerConfig>();
+    ASSERT_EQ(application->GetState(), config);
+    ASSERT_FALSE(config->IsCampaignMode());
+    ASSERT_NE(config->GetModelBar(), nullptr);
+    EXPECT_EQ(config->GetModelBar()->GetCount(), Campaign().GetModel().Roster().GetModelCount());
+
+    Options::Instance()->BindKey('5', FindAction("Send Global Message"));
+    PushClick(config->GetNameLabel());
+    ASSERT_TRUE(config->IsEditingName());
+    const std::string before = Options::Instance()->GetPlayerName();
+    PushKeyEvent(SDL_SCANCODE_LSHIFT, true);
+    Turn();
+    PushKey(SDL_SCANCODE_5);
+    PushKeyEvent(SDL_SCANCODE_LSHIFT, false);
+    Turn();
+    EXPECT_TRUE(ChatLine::Instance().IsOpen()) << "Shift+5 went on to the chat key";
+    EXPECT_EQ(std::string(config->GetNameLabel()->GetText()).find('%'), std::string::npos);
+    PushKey(SDL_SCANCODE_ESCAPE);
+    ASSERT_FALSE(ChatLine::Instance().IsOpen()) << "the chat line took the first Escape";
+    ASSERT_TRUE(config->IsEditingName());
+    PushKey(SDL_SCANCODE_ESCAPE);
+    EXPECT_EQ(application->GetState(), Screens().Get<MainMenu>());
+    EXPECT_EQ(Options::Instance()->GetPlayerName(), before);
+    mission.TakeStartingMap("");
+}
+
+// A game saved in a mission and loaded from the main menu's Load Game comes back in the player's
+// full-screen display mode, the menus' 800 x 600 at 16 bits left behind.
+TEST_F(FrontEnd, LoadGameBringsAMissionSaveBackInThePlayersDisplayMode)
+{
+    ChooseUserMission(800, 600, "Maps/Demo/mission.mis");
+    ASSERT_EQ(application->GetState(), Screens().Get<Briefing>());
+    PushKey(SDL_SCANCODE_RETURN);
+    MissionState* mission = MissionState::Instance();
+    // The level goes before the test's sound system does.
+    struct Unload {
+        MissionState* mission;
+        ~Unload() { mission->UnloadLevel(); }
+    } unload{mission};
+    ASSERT_TRUE(mission->IsLevelLoaded());
+    std::filesystem::create_directory("Saves");
+    ASSERT_TRUE(mission->Save("Saves/field.sav"));
+    Options* options = Options::Instance();
+    options->SetOption(Options::ResolutionIndex, 2);
+    options->SetOption(Options::BitDepth, 1);
+    application->SetWindowed(false);
+    MainMenu* menu = Screens().Get<MainMenu>();
+    application->SetState(menu);
+    Turn();
+    ASSERT_EQ(device->GetTargetWidth(), 800);
+    PushClick(menu->GetButton(MainMenu::LoadGameButton));
+    LoadGame* load = Screens().Get<LoadGame>();
+    ASSERT_EQ(application->GetState(), load);
+    PushClickAt(212, 118);
+    ASSERT_EQ(load->Panel().GetSelected(), "field");
+    PushClick(load->GetLoadButton());
+    EXPECT_EQ(application->GetState(), mission) << Log();
+    EXPECT_EQ(device->GetTargetWidth(), 1024);
+    EXPECT_EQ(device->GetTargetHeight(), 768);
+    ModeInfo mode{};
+    device->GetCurrentMode(&mode);
+    EXPECT_EQ(mode.bitsPerPixel, 32);
+}
+
 TEST_F(FrontEnd, TheLoadGameListsDatesEndBeforeTheScrollBar)
 {
     for (const Placement& c : placements) {
@@ -489,20 +569,33 @@ TEST_F(FrontEnd, TheDemoBriefingStatesTheMissionAndItsObjectives)
     EXPECT_NE(briefing.find("Mission:"), std::string::npos);
 }
 
-// A map description given with "-map" and no "-skipmenu": New Campaign opens the briefing with
-// it, and Continue leads to the fit-out, from which the map is played, instead of trying to read
-// it as a mission file.
-TEST_F(FrontEnd, ACommandLineMapDescriptionGoesFromTheBriefingToTheFitOut)
+// A map given with "-map" and no "-skipmenu": New Campaign opens the briefing with it. A map
+// description goes on from the briefing to the fit-out, from which the map is played, instead of
+// being read as a mission file; so does a mission file whose briefing came by its art.
+TEST_F(FrontEnd, ACommandLineMapGoesFromTheBriefingToTheFitOut)
 {
-    MainMenu* menu = ShowMainMenu();
-    MissionState& mission = *MissionState::Instance();
-    mission.TakeStartingMap("Maps/Multiplayer/arena.mpb");
-    PushClick(menu->GetButton(MainMenu::NewCampaignButton));
-    ASSERT_EQ(application->GetState(), Screens().Get<Briefing>());
-    PushKey(SDL_SCANCODE_RETURN);
-    EXPECT_EQ(application->GetState(), Screens().Get<PlayerConfig>());
-    EXPECT_STREQ(mission.CommandLineMap(), "Maps/Multiplayer/arena.mpb");
-    mission.TakeStartingMap("");
+    const struct {
+        const char* map;
+        bool art;
+    } cases[] = {{"Maps/Multiplayer/arena.mpb", false}, {"Maps/Dusk/mission.mis", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.map);
+        MainMenu* menu = ShowMainMenu();
+        MissionState& mission = *MissionState::Instance();
+        mission.TakeStartingMap(c.map);
+        PushClick(menu->GetButton(MainMenu::NewCampaignButton));
+        if (c.art) {
+            ASSERT_EQ(application->GetState(), Screens().Get<BriefingArt>());
+            Turn();
+            PushClick(Screens().Get<BriefingArt>()->GetOkButton());
+        }
+        ASSERT_EQ(application->GetState(), Screens().Get<Briefing>());
+        PushKey(SDL_SCANCODE_RETURN);
+        EXPECT_EQ(application->GetState(), Screens().Get<PlayerConfig>());
+        EXPECT_STREQ(mission.CommandLineMap(), c.map);
+        mission.TakeStartingMap("");
+        TearDown();
+    }
 }
 
 } // namespace

@@ -28,7 +28,7 @@ namespace {
 
 class InGameScreensTest : public DemoProgramFixture {
 protected:
-    InGameScreensTest() { commandLine = "-win -w 800 -h 600 -nosound -skipmenu -map Maps/Demo/Demo.mis"; }
+    InGameScreensTest() { commandLine = "-win -w 800 -h 600 -nosound -skipmenu -straightin -map Maps/Demo/Demo.mis"; }
 
     void Tap(SDL_Scancode scancode)
     {

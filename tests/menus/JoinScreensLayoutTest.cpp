@@ -133,3 +133,42 @@ TEST_F(FrontEndTest, ARulesWindowCutsItsLinesAtItsEdge)
         EXPECT_EQ(count, c.expectedLines) << shown;
     }
 }
+
+// Each column of the list stands under its own head: a row's text begins under the head of its
+// column and under no other, and a short text ends before the next column's head.
+TEST_F(FrontEndTest, EachColumnOfTheServerListStandsUnderItsHead)
+{
+    for (const Placement& placement : placements) {
+        SCOPED_TRACE(placement.width);
+        Start(placement.width, placement.height);
+        ServerList* list = Screens().Get<ServerList>();
+        application->SetState(list);
+        ServerInfoDisplay* row = list->GetRow(0);
+        ASSERT_NE(row, nullptr);
+        row->SetServer("Host", 45, 2, 8, "arena", 0, true, "127.0.0.1", false);
+        row->ApplyHighlight();
+        application->Draw();
+
+        const ServerList::Button heads[] = {ServerList::NameHead, ServerList::MapHead, ServerList::TypeHead,
+                                            ServerList::PlayersHead, ServerList::PingHead};
+        TextLabel* labels[] = {&row->NameLabel(), &row->MapLabel(), &row->GameTypeLabel(), &row->PlayersLabel(),
+                               &row->PingLabel()};
+        BitmapFont* font = application->GetFont(Application::ArialSmall);
+        ASSERT_NE(font, nullptr);
+        for (int column = 0; column < 5; ++column) {
+            SCOPED_TRACE(labels[column]->GetText());
+            const int start = labels[column]->x;
+            const int end = start + int(float(font->GetTextWidth(labels[column]->GetText())) * labels[column]->scale);
+            for (int other = 0; other < 5; ++other) {
+                const ImageButton& head = *list->GetButton(heads[other]);
+                const bool under = start >= head.x && start < head.x + head.width;
+                EXPECT_EQ(under, other == column) << "column " << column << " at " << start << ", head " << other
+                                                  << " from " << head.x << " to " << head.x + head.width;
+                if (other == column + 1) {
+                    EXPECT_LT(end, head.x) << "column " << column << " runs under the next head";
+                }
+            }
+        }
+        TearDown();
+    }
+}

@@ -50,7 +50,7 @@ double Distance(const Colour& a, const Colour& b)
 
 class MenusOverTheGameTest : public DemoProgramFixture {
 protected:
-    MenusOverTheGameTest() { commandLine = "-win -w 1024 -h 768 -nosound -skipmenu -map Maps/Demo/Demo.mis"; }
+    MenusOverTheGameTest() { commandLine = "-win -w 1024 -h 768 -nosound -skipmenu -straightin -map Maps/Demo/Demo.mis"; }
 
     void ClickOn(const Widget* widget)
     {

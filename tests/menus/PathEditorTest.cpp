@@ -236,7 +236,7 @@ protected:
     // the patrol file there.
     AI* StartMissionLeader()
     {
-        Start("-win -w 400 -h 300 -nosound -skipmenu -map Maps/Demo/Demo.mis");
+        Start("-win -w 400 -h 300 -nosound -skipmenu -straightin -map Maps/Demo/Demo.mis");
         Turn();
         EXPECT_EQ(Application::Instance()->GetState(), mission) << programrun::ReadFile("q3D.log");
         return CharacterNear(LeaderX, LeaderZ);
@@ -526,10 +526,10 @@ TEST_F(PathEditorTest, ClicksFormLeaderGroupsAFailedSaveKeepsTheEditsAndEscapeEn
 }
 
 // Started on the demo's mission file, the editor opens its map. Tab brings the player, looking
-// through his own eyes, before the next character and makes him the one edited, so that a click
-// on the ground beside him adds to his path and to no other. Nothing the mission would count as
-// an outcome ends the editing.
-TEST_F(PathEditorTest, OnTheMissionFileTabPicksTheCharacterComeToAndNoOutcomeEndsTheEditing)
+// through his own eyes, before the next character and chooses nobody: the character edited is the
+// one clicked, and a click on the ground beside him adds to his path and to no other. Nothing the
+// mission would count as an outcome ends the editing.
+TEST_F(PathEditorTest, OnTheMissionFileTabOnlyMovesThePlayerAndNoOutcomeEndsTheEditing)
 {
     Start("-win -w 400 -h 300 -nosound -pathedit -map Maps/Demo/Demo.mis");
     Turn();
@@ -545,9 +545,11 @@ TEST_F(PathEditorTest, OnTheMissionFileTabPicksTheCharacterComeToAndNoOutcomeEnd
     AI* leader = CharacterNear(LeaderX, LeaderZ);
     AI* sentry = CharacterNear(180.0f, -240.0f);
     ASSERT_TRUE(leader && sentry);
-    ASSERT_NO_FATAL_FAILURE(TeleportTo(leader));
+    ASSERT_NO_FATAL_FAILURE(ClickOn(leader));
     EXPECT_EQ(editor->GetSelected(), leader);
     ASSERT_NO_FATAL_FAILURE(TeleportTo(sentry));
+    EXPECT_EQ(editor->GetSelected(), leader) << "Tab only moves the player";
+    ASSERT_NO_FATAL_FAILURE(ClickOn(sentry));
     EXPECT_EQ(editor->GetSelected(), sentry);
     // The ground beside him, clicked: the waypoint is his, near him; the leader's path stays.
     const int leaderPoints = leader->patrolPath->GetCount();

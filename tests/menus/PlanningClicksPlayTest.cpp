@@ -74,4 +74,36 @@ TEST_F(PlanningClicksPlayTest, ARightClickDeletionLeavesTheNextLeftClickItsWaypo
     EXPECT_EQ(program.State(), program.Screens().Get<PlanningScreen>());
 }
 
+// A click takes the waypoint within 15 pixels of the screen, whatever the zoom: 14 pixels beside
+// it a right-click deletes it, 17 pixels beside it leaves it.
+TEST_F(PlanningClicksPlayTest, AClickTakesTheWaypointWithinFifteenScreenPixelsAtEitherZoom)
+{
+    ASSERT_TRUE(program.BeginCampaign());
+    PlanningScreen* screen = program.Screens().Get<PlanningScreen>();
+    const PlanningMapView& view = screen->GetView();
+    CampaignPlan& plan = program.Campaign().GetModel().GetPlan();
+    const struct {
+        bool zoomed;
+        int offset;
+        bool deleted;
+    } cases[] = {{false, 14, true}, {false, 17, false}, {true, 14, true}, {true, 17, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.zoomed ? "zoomed, " : "whole map, ") << c.offset << " pixels");
+        if ((view.GetZoom() > 1.0f) != c.zoomed)
+            ASSERT_TRUE(program.ClickWidget(screen->GetMagnifyButton()));
+        ASSERT_EQ(view.GetZoom() > 1.0f, c.zoomed);
+        plan.ClearRoute();
+        const CampaignTravel& travel = program.Campaign().GetModel().Travel();
+        const MapPoint2 squad = view.MapToScreen(travel.GetSquadX(), travel.GetSquadY());
+        int x = int(squad.x) + 60, y = int(squad.y) + 40;
+        if (!view.Contains(x + 20, y))
+            x = int(squad.x) - 80;
+        program.Click(x, y);
+        ASSERT_EQ(plan.GetRoute().size(), 1u);
+        const MapPoint2 at = view.MapToScreen(float(plan.GetRoute()[0].x), float(plan.GetRoute()[0].y));
+        program.Click(int(at.x + 0.5f) + c.offset, int(at.y + 0.5f), SDL_BUTTON_RIGHT);
+        EXPECT_EQ(plan.GetRoute().empty(), c.deleted);
+    }
+}
+
 } // namespace

@@ -1,7 +1,6 @@
 // The chat line around the screens of the real program over the demo mission, as each screen's
 // frame has it: an open line keeps the player's keys from the screen, a bound chat key opens it
-// unless the screen takes every key (the save screen's name), and it shows over the screen except
-// on the main menu's load screen.
+// unless the screen takes every key (the save screen's name), and it shows over every screen.
 #include "app/program/ScreenTable.h"
 #include "tests/mission/DemoProgramFixture.h"
 #include "tests/support/FramePixels.h"
@@ -26,7 +25,7 @@ namespace {
 
 class ScreenFramesTest : public DemoProgramFixture {
 protected:
-    ScreenFramesTest() { commandLine = "-win -w 800 -h 600 -nosound -skipmenu -map Maps/Demo/Demo.mis"; }
+    ScreenFramesTest() { commandLine = "-win -w 800 -h 600 -nosound -skipmenu -straightin -map Maps/Demo/Demo.mis"; }
 
     // The chat line's band at the left of the frame, where its typed text starts.
     std::vector<std::uint32_t> ChatBand()
@@ -58,7 +57,7 @@ TEST_F(ScreenFramesTest, EachScreenOffersItsKeysToTheChatLineAndShowsItAsItsFram
         {"load", Screens().Get<Load>(), true, true},
         {"save", save, false, true},
         {"options", Screens().Get<OptionsScreen>(), true, true},
-        {"main menu's load", Screens().Get<LoadGame>(), true, false},
+        {"main menu's load", Screens().Get<LoadGame>(), true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 #include "tests/support/ErrorText.h"
 
 #include "campaign/CampaignState.h"
+#include "engine/core/q3DError.h"
 #include "engine/filesystem/PackFile.h"
 #include "mission/files/AreaFile.h"
 #include "mission/loading/SquadStart.h"
@@ -233,8 +234,17 @@ TEST_F(BattleAreaLevelTest, ALandingZoneTakesItsRectangleFromTheFileBesideItsMis
         if (c.text)
             WriteText("Area/lz.txt", c.text);
         const std::size_t logBefore = Log().size();
-        Mission()->session.campaignMissionKind = c.kind;
-        MissionState* mission = StartMission("Area/lz.mis");
+        // The mission's kind as its starter asks for it after the new game's reset.
+        MissionState* mission = Mission();
+        mission->ResetForNewGame();
+        ASSERT_TRUE(mission->LoadMission("Area/lz.mis"));
+        mission->TakeCampaignRequests(c.kind, 0, nullptr, nullptr, nullptr);
+        // A load that fails is shown, as the screens that start one show it.
+        try {
+            mission->BeginLevel();
+        } catch (const q3DError& error) {
+            App()->ShowMessageText(8000, error.GetText());
+        }
         const std::string log = Log().substr(logBefore);
         if (c.error) {
             EXPECT_FALSE(mission->IsLevelRunning());
@@ -248,7 +258,36 @@ TEST_F(BattleAreaLevelTest, ALandingZoneTakesItsRectangleFromTheFileBesideItsMis
         EXPECT_EQ(log.find("Using defaults") != std::string::npos, c.logged != nullptr) << log;
         EXPECT_NE(log.find(c.logged ? c.logged : "Load Time"), std::string::npos) << log;
     }
-    Mission()->session.campaignMissionKind = 0;
+    Mission()->ResetForNewGame();
+}
+
+// A battle met as an encounter of state 6 brings the map's reinforcements; one of another state,
+// or a battle map's kind while no campaign runs, holds them back. A new game forgets what the
+// campaign asked of its mission: its kind, its reinforcement state, its weather and its light.
+TEST_F(BattleAreaLevelTest, ABattlesReinforcementsFollowItsEncounterAndANewGameForgetsTheCampaignsRequests)
+{
+    MissionState* mission = LoadCampaignBattle(1);
+    ASSERT_TRUE(mission->HasLoadedLevel());
+    EXPECT_EQ(mission->session.campaignReinforcementState, 6);
+    MapCharacterRules rules = mission->CharacterRules();
+    EXPECT_TRUE(rules.campaignFirstKind);
+    EXPECT_EQ(rules.reinforcementState, 6);
+    EXPECT_TRUE(mission->links.weatherRequested);
+    EXPECT_TRUE(mission->links.timeOfDayRequested);
+
+    // The campaign is left: a battle map's kind no longer holds anything back.
+    Campaign().GetModel().ClearRoster();
+    EXPECT_FALSE(mission->CharacterRules().campaignFirstKind);
+
+    mission->UnloadLevel();
+    mission->ResetForNewGame();
+    EXPECT_EQ(mission->session.campaignMissionKind, 0);
+    EXPECT_EQ(mission->session.campaignReinforcementState, 0);
+    EXPECT_FALSE(mission->links.weatherRequested);
+    EXPECT_FALSE(mission->links.timeOfDayRequested);
+    rules = mission->CharacterRules();
+    EXPECT_FALSE(rules.campaignFirstKind);
+    EXPECT_EQ(rules.reinforcementState, 0);
 }
 
 // The demo campaign's battle maps carry their area files and start points: the battle takes the

@@ -33,7 +33,7 @@ TEST(CameraModeProgramTest, ALevelStartsInTheOptionsCameraModeAndTheKeySwitchesI
         programrun::RunFolder folder{true};
         const std::filesystem::path previous = std::filesystem::current_path();
         std::filesystem::current_path(folder.path);
-        ASSERT_EQ(StartProgram("-win -w 400 -h 300 -nosound -nodinput -skipmenu -map Maps/Demo/Demo.mis"), ProgramStarted)
+        ASSERT_EQ(StartProgram("-win -w 400 -h 300 -nosound -nodinput -skipmenu -straightin -map Maps/Demo/Demo.mis"), ProgramStarted)
             << programrun::ReadFile("q3D.log");
         // As the options screen left it before the mission began.
         Options::Instance()->SetOption(Options::CameraMode, mode);

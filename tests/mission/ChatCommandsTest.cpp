@@ -304,6 +304,7 @@ TEST_F(ChatCommandsTest, IgnoreAndTellPickPlayersByIdOrName)
 
 TEST_F(ChatCommandsTest, DisplaysToggleEverywhereAndCheatsNeedTheirFirstWord)
 {
+    mission->controls.scoreboardShown = true;
     Run(NetworkRole::SinglePlayer,
         {
             {"help", true, "", ""},
@@ -330,6 +331,7 @@ TEST_F(ChatCommandsTest, DisplaysToggleEverywhereAndCheatsNeedTheirFirstWord)
             {"hello", false, "", ""},
         });
     EXPECT_TRUE(mission->controls.helpShown);
+    EXPECT_FALSE(mission->controls.scoreboardShown) << "the help closes the scoreboard";
     EXPECT_TRUE(mission->hud.locationShown);
     EXPECT_TRUE(mission->hud.statisticsShown);
     // Entering the in-game screen (a mission begun, the escape menu left) takes the location away.
@@ -362,7 +364,7 @@ TEST_F(ChatCommandsTest, TheHostCarriesOutVotesThatPassOrFail)
     // answers against the yes votes needed, and the seconds left.
     EXPECT_EQ(mission->voting.VoteStatusLines(),
               (std::vector<std::string>{
-                  "Voting to kick (7) Al Jones.\nUsage: /kickyes or /kickno\nYes: 0 / 3. No: 3. Undecided: 1. Time left: 60",
+                  "Voting to kick (7) Al Jones.\nUsage: kickyes or /kickno\nYes: 0 / 3. No: 3. Undecided: 1. Time left: 60",
                   "Voting to kick/ban (3) Bob.\nUsage: /banyes or /banno\nYes: 3 / 3. No: 0. Undecided: 1. Time left: 60",
                   "Voting to change maps.\nUsage: /nextmapyes or /nextmapno\nYes: 0 / 3. No: 0. Undecided: 4. Time "
                   "left: 60"}));

@@ -7,6 +7,7 @@
 #include "items/events/ScheduledEvent.h"
 #include "mission/props/destruction/AirstrikeProp.h"
 #include "mission/props/destruction/DestroyableProp.h"
+#include "mission/rules/Squad.h"
 #include "world/World.h"
 #include "world/map/MapDescription.h"
 #include "world/map/MapObject.h"
@@ -105,6 +106,36 @@ TEST_F(DemoDestroyableTest, ASoldierBesideTheTankIsHurtAsByAnyBlastOfItsRadius)
     const int byBlast = 100 - soldier->health;
     EXPECT_GT(byBlast, 0);
     EXPECT_EQ(byTank, byBlast);
+}
+
+// The tank's blast is its destroyer's: with area damage off it spares the friends of the soldier
+// who shot it, as his own grenade would; with nobody behind it, it hurts them.
+TEST_F(DemoDestroyableTest, TheTanksBlastIsItsDestroyers)
+{
+    for (const bool destroyerKnown : {true, false}) {
+        SCOPED_TRACE(destroyerKnown ? "shot by the leader" : "destroyed by nobody");
+        MissionState* mission = Load(1);
+        MapObject* tank = nullptr;
+        DestroyableProp* prop = FindTank(mission, tank);
+        ASSERT_NE(prop, nullptr);
+        Squad* squad = mission->roster.localSquad;
+        ASSERT_TRUE(squad && squad->GetMemberCount() >= 2);
+        Character* leader = squad->GetMember(0);
+        Character* mate = squad->GetMember(1);
+        const Vector3 beside = tank->GetPosition() + Vector3(8.0f, 0.0f, 0.0f);
+        mate->MoveTo(beside.x, mission->GetGroundHeight(beside + Vector3(0.0f, 20.0f, 0.0f)), beside.z);
+        for (int i = 0; i < 5; ++i)
+            Step(mission);
+        mate->health = 100;
+        mission->roster.areaDamage = false;
+        const std::uint16_t destroyer = destroyerKnown ? std::uint16_t(leader->GetID()) : 0xFFFF;
+        LevelItemServices().DamageDestroyable(tank, prop->fullHealth, tank->GetPosition(), destroyer, false);
+        ASSERT_TRUE(prop->destroyed);
+        if (destroyerKnown)
+            EXPECT_EQ(mate->health, 100);
+        else
+            EXPECT_LT(mate->health, 100);
+    }
 }
 
 TEST_F(DemoDestroyableTest, TheZoneHasItsEventAndTheLeaderCarriesTheRadio)

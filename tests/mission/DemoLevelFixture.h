@@ -92,6 +92,19 @@ protected:
         return lone;
     }
 
+    // The enemy on foot nearest (x, z) alone on the map, as LoneEnemy leaves one.
+    static Enemy* LoneEnemyOnFoot(MissionState* mission, float x, float z)
+    {
+        Enemy* lone = nullptr;
+        for (Enemy* enemy : Enemies(mission)) {
+            const CarriedItem* held = enemy->GetHeldItem();
+            const bool onFoot = !enemy->IsRiding() && !(held && held->category == CarriedItem::Vehicle);
+            if (onFoot && (!lone || Distance2D(enemy, x, z) < Distance2D(lone, x, z)))
+                lone = enemy;
+        }
+        return lone ? LoneEnemy(mission, lone->position.x, lone->position.z) : nullptr;
+    }
+
     // A squad member standing on the ground at (at.x, at.z), turned to the yaw, holding fire.
     static void PlaceHoldingFire(MissionState* mission, Player* member, const Vector3& at, float yaw)
     {
@@ -100,6 +113,14 @@ protected:
         member->PlaceAt(at.x, ground + 4.0f, at.z);
         member->SetYaw(yaw);
         member->fireMode = HoldFire;
+    }
+
+    // The squad in the quiet north of the map, out of every enemy's sight and hearing, holding fire.
+    static void SendSquadNorth(MissionState* mission)
+    {
+        for (int i = 0; i < mission->roster.localSquad->GetMemberCount(); ++i)
+            PlaceHoldingFire(mission, mission->roster.localSquad->GetMember(i), Vector3(10.0f * float(i), 0.0f, 280.0f),
+                             0.0f);
     }
 
     static float Distance2D(const Vector3& at, float x, float z) { return std::hypot(at.x - x, at.z - z); }

@@ -47,7 +47,7 @@ protected:
     }
 
     // A derived fixture may set another (a larger window) in its constructor.
-    const char* commandLine = "-win -w 400 -h 300 -nosound -skipmenu -map Maps/Demo/Demo.mis";
+    const char* commandLine = "-win -w 400 -h 300 -nosound -skipmenu -straightin -map Maps/Demo/Demo.mis";
     programrun::RunFolder folder{true};
     std::filesystem::path previous;
     ScriptedPlay play;

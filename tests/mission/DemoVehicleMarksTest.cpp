@@ -8,6 +8,7 @@
 #include "items/vehicles/PassengerVehicleItem.h"
 #include "mission/services/MissionVehicles.h"
 #include "world/environment/DecalManager.h"
+#include "world/map/MapObject.h"
 
 #include <cstring>
 

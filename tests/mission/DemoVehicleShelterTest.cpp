@@ -1,7 +1,6 @@
-// Blasts at the demo map's vehicles with their crews inside: the vehicle's armour stands between
-// a blast and the characters it carries. The tank's own shell, burst on the ground a few units
-// before its gun, leaves its driver whole; another's blast wears the vehicle down instead of its
-// riders, a squad seated with its leader included; a wreck shields nobody.
+// Blasts at the demo map's vehicles with their crews inside. The tank's own shell, burst on the
+// ground a few units before its gun, leaves its driver whole; another's blast wears the vehicle
+// down and reaches its riders through the vehicle's troop protection.
 #include "tests/mission/DemoLevelFixture.h"
 
 #include "characters/player/Player.h"
@@ -10,6 +9,7 @@
 #include "items/vehicles/TankVehicleItem.h"
 #include "mission/services/MissionVehicles.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -59,18 +59,17 @@ TEST_F(DemoLevelTest, TheTanksOwnShellBurstingBeforeItsGunLeavesItsDriverWhole)
     EXPECT_EQ(tank->owner, leader);
 }
 
-TEST_F(DemoLevelTest, AnothersBlastWearsTheVehicleDownInsteadOfItsRidersUntilItIsAWreck)
+TEST_F(DemoLevelTest, AnothersBlastReachesTheRidersThroughTheVehiclesTroopProtection)
 {
     struct Case {
         const char* name;
         const char* vehicle;
         bool wreck;
-        bool ridersHurt;
     };
     const Case cases[] = {
-        {"the tank", "Demo Tank", false, false},
-        {"the car with the squad in it", "Demo Car", false, false},
-        {"the wrecked car", "Demo Car", true, true},
+        {"the tank", "Demo Tank", false},
+        {"the car with the squad in it", "Demo Car", false},
+        {"the wrecked car", "Demo Car", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,23 +85,32 @@ TEST_F(DemoLevelTest, AnothersBlastWearsTheVehicleDownInsteadOfItsRidersUntilItI
         ASSERT_FALSE(riders.empty());
         if (std::strcmp(c.vehicle, "Demo Car") == 0)
             ASSERT_GT(riders.size(), 1u) << "the squad sits in the car with its leader";
-        std::vector<int> health;
-        for (Character* rider : riders)
-            health.push_back(rider->health);
         if (c.wreck)
             vehicle->SetArmor(0.0f);
         const float armour = vehicle->GetArmor();
 
-        // A blast with no one behind it, 6 units before the vehicle.
-        mission->ApplyExplosion(GroundAhead(mission, *vehicle, 6.0f) + Vector3(0.0f, 1.0f, 0.0f), 900, 80.0f, nullptr,
-                                false, 0xFFFF, Vector3(), 180.0f);
+        // A blast with no one behind it, 6 units before the vehicle: what it would deal each rider
+        // standing where he sits.
+        const Vector3 centre = GroundAhead(mission, *vehicle, 6.0f) + Vector3(0.0f, 1.0f, 0.0f);
+        std::vector<int> health, open;
+        const int leaderHealth = leader->health;
+        for (Character* rider : riders) {
+            health.push_back(rider->health);
+            Vector3 target;
+            rider->GetAimPoint(0, &target);
+            target.y += 1.0f;
+            open.push_back(MissionState::ExplosionDamage(900, 80.0f, (target - centre).Length()));
+        }
+        mission->ApplyExplosion(centre, 900, 80.0f, nullptr, false, 0xFFFF, Vector3(), 180.0f);
         for (std::size_t i = 0; i < riders.size(); ++i) {
-            if (c.ridersHurt)
-                EXPECT_LT(riders[i]->health, health[i]) << "rider " << i;
-            else
-                EXPECT_EQ(riders[i]->health, health[i]) << "rider " << i;
+            const int lost = health[i] - std::max(riders[i]->health, 0);
+            EXPECT_LE(lost, open[i]) << "rider " << i;
+            if (riders[i] == leader && !c.wreck)
+                EXPECT_LT(lost, open[i]) << "the driver sits behind the vehicle's protection";
         }
         if (!c.wreck)
-            EXPECT_LT(vehicle->GetArmor(), armour);
+            EXPECT_LT(vehicle->GetArmor(), armour) << "the vehicle takes the blast too";
+        else
+            EXPECT_LT(leader->health, leaderHealth) << "a wreck shields nobody";
     }
 }

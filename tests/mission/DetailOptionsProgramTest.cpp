@@ -49,7 +49,7 @@ TEST_F(DetailOptionsProgramTest, ALevelTakesItsDensityDrawDistanceAndCompression
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         programrun::RunFolder folder(true);
-        ASSERT_NO_FATAL_FAILURE(StartHere(folder, std::string(c.switches) + "-skipmenu -map Maps/Demo/Demo.mis"));
+        ASSERT_NO_FATAL_FAILURE(StartHere(folder, std::string(c.switches) + "-skipmenu -straightin -map Maps/Demo/Demo.mis"));
         // As the options screen left them before the mission began.
         Options* options = Options::Instance();
         options->SetOption(Options::ViewDistance, c.viewDistance);

@@ -14,7 +14,9 @@
 #include "characters/player/Player.h"
 #include "engine/core/RandomMT.h"
 #include "engine/font/BitmapFont.h"
+#include "items/events/AirStrike.h"
 #include "items/events/AirStrikeItem.h"
+#include "items/events/ScheduledEvent.h"
 #include "items/explosives/ChargeItems.h"
 #include "items/explosives/MineFieldItem.h"
 #include "items/explosives/MineItems.h"
@@ -29,6 +31,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <vector>
 #include <filesystem>
@@ -44,7 +47,7 @@ protected:
     {
         previous = fs::current_path();
         fs::current_path(folder.path);
-        ASSERT_EQ(StartProgram("-win -w 400 -h 300 -nosound -skipmenu -map Maps/Demo/Demo.mis"), ProgramStarted)
+        ASSERT_EQ(StartProgram(commandLine), ProgramStarted)
             << programrun::ReadFile("q3D.log");
         seedMT(1);
         std::srand(1);
@@ -126,6 +129,7 @@ protected:
         return SDL_Scancode(SDL_SCANCODE_4 + n);
     }
 
+    const char* commandLine = "-win -w 400 -h 300 -nosound -skipmenu -straightin -map Maps/Demo/Demo.mis";
     programrun::RunFolder folder{true};
     fs::path previous;
     MissionState* mission = nullptr;
@@ -388,4 +392,61 @@ TEST_F(ExplosivesPlayTest, ASquadMateWalkingOntoAnotherMembersArmedMineSetsItOff
     scriptedinput::PushKey(window->GetSdlWindow(), SDL_SCANCODE_W, false);
     EXPECT_TRUE(goneOff()) << "the mate stands "
                            << std::hypot(leader->position.x - laid.x, leader->position.z - laid.z) << " units from it";
+}
+
+namespace {
+
+// The program with its sound system on (a silent device in the tests): sounds play out in time.
+class ExplosivesSoundPlayTest : public ExplosivesPlayTest {
+protected:
+    ExplosivesSoundPlayTest() { commandLine = "-win -w 400 -h 300 -skipmenu -straightin -map Maps/Demo/Demo.mis"; }
+
+    // The radio in hand by its item key (the choice confirmed), then the click that calls.
+    void CallStrike(Player* leader, AirStrikeItem* radio)
+    {
+        Press(ItemKey(leader, radio));
+        Click(SDL_BUTTON_LEFT);
+        Turn();
+        ASSERT_EQ(leader->GetHeldItem(), radio);
+        Click(SDL_BUTTON_LEFT);
+    }
+};
+
+} // namespace
+
+// A strike lasts while its last bomb is heard and then ends, so that the radio calls the next one.
+TEST_F(ExplosivesSoundPlayTest, AStrikeEndsOnceItsLastBombHasSoundedAndTheNextCallIsTaken)
+{
+    ASSERT_NE(Application::Instance()->GetSoundSystem(), nullptr);
+    Player* leader = mission->roster.localSquad->GetLeader();
+    ASSERT_EQ(leader, mission->roster.controlledCharacter);
+    auto* radio = Carried<AirStrikeItem>(leader);
+    ASSERT_NE(radio, nullptr);
+    CallStrike(leader, radio);
+    ASSERT_EQ(ScheduledEventList::Count(), 1) << programrun::ReadFile("q3D.log");
+    auto* strike = dynamic_cast<AirStrike*>(ScheduledEventList::At(0));
+    ASSERT_NE(strike, nullptr);
+    // The squad stands where it is, tough enough to live through the blast: a lost mission would
+    // stop the strike with the rest of the game.
+    for (int i = 0; i < mission->roster.localSquad->GetMemberCount(); ++i)
+        mission->roster.localSquad->GetMember(i)->health = 100000;
+
+    // The flight takes 12 s of game time; the last bomb's sound then plays out in real time, which
+    // bounds the wait.
+    bool heard = false;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (ScheduledEventList::Count() > 0 && std::chrono::steady_clock::now() < giveUp) {
+        heard = heard || strike->IsLastBombSounding();
+        Turn();
+    }
+    EXPECT_TRUE(heard) << "the bombs were not heard";
+    ASSERT_EQ(ScheduledEventList::Count(), 0) << "the strike never ended";
+
+    // The blast may have knocked the leader down: he calls again once he is back on his feet.
+    for (int frame = 0; frame < 30 * 30 && (leader->IsStunned() || (Character::GetActionFlags(leader->currentAction) &
+                                                                     Character::ActionUsesHands));
+         ++frame)
+        Turn();
+    CallStrike(leader, radio);
+    EXPECT_EQ(ScheduledEventList::Count(), 1) << programrun::ReadFile("q3D.log");
 }

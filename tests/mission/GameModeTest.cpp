@@ -303,10 +303,12 @@ TEST_F(GameModeTest, LimitsEndTheHostsGameAndTheModeSaysWhoWon)
         {"past it, the other team ahead", 10, 0, false, 10.0f, 4, 11, 0, true, {"Score limit met"}, 1},
         {"a player ahead of every team", 10, 0, false, 10.0f, 3, 2, 12, true, {"Score limit met"}, 1},
         {"time not up", 0, 1, false, 60.0f, 1, 0, 0, false, {}, 0},
-        {"time up", 0, 1, false, 61.0f, 1, 0, 0, true, {"Time limit met"}, 1},
-        // The mission's own rule still ends a game whose time has run out: lost.
-        {"both asked, only time up", 10, 1, true, 61.0f, 1, 0, 0, false, {"Time limit met"}, 1},
-        {"both asked, both met", 10, 1, true, 61.0f, 10, 0, 0, true, {"Time limit met", "Approaching score limit: 0 points remaining"}, 1},
+        // At the time limit the mode says who won: the leading team.
+        {"time up", 0, 1, false, 61.0f, 1, 0, 0, true, {"Time limit met"}, 2},
+        // Both limits asked for: the game goes on until both are met.
+        {"both asked, only time up", 10, 1, true, 61.0f, 1, 0, 0, false, {"Time limit met"}, 0},
+        {"both asked, both met", 10, 1, true, 61.0f, 10, 0, 0, true, {"Time limit met", "Approaching score limit: 0 points remaining"}, 2},
+        {"both asked, both met, the other team ahead", 10, 1, true, 61.0f, 4, 11, 0, true, {"Time limit met", "Score limit met"}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -334,8 +336,7 @@ TEST_F(GameModeTest, LimitsEndTheHostsGameAndTheModeSaysWhoWon)
         mission->match.SetGameClock(c.clock);
         EXPECT_EQ(mission->match.CanEndMatch(), c.reached);
         EXPECT_EQ(mission->gameMode->TimerMessages(), c.messages);
-        // A frame of the host's update: the limits end the game with the mode's result (a time
-        // limit run out is lost by the mission's own rule).
+        // A frame of the host's update: the limits end the game with the mode's result.
         mission->Update();
         EXPECT_EQ(mission->GetMissionResult(), c.result);
         mission->UnloadLevel();

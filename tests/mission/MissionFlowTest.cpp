@@ -36,7 +36,7 @@ constexpr std::uint32_t TitleBar = 0x1F2A1Cu;
 
 class MissionFlowTest : public DemoProgramFixture {
 protected:
-    MissionFlowTest() { commandLine = "-win -w 800 -h 600 -nosound -skipmenu -map Maps/Demo/Demo.mis"; }
+    MissionFlowTest() { commandLine = "-win -w 800 -h 600 -nosound -skipmenu -straightin -map Maps/Demo/Demo.mis"; }
 
     void SetUp() override
     {

@@ -219,6 +219,11 @@ TEST_F(MissionInputTest, TheWheelCyclesThePendingItemOnlyWhenTheCharacterPassesI
     mission->MouseWheel(false, 0, 0);
     EXPECT_EQ(mission->controls.pendingItem, nullptr);
     inventory[0]->category = CarriedItem::PlainItem;
+    // A stunned character (in his stunned loop) steps to no item either.
+    character->currentAction = 38;
+    mission->MouseWheel(false, 0, 0);
+    EXPECT_EQ(mission->controls.pendingItem, nullptr);
+    character->currentAction = 0;
     mission->SetMissionResult(MissionResult::Lost);
     seen.clear();
     mission->MouseWheel(false, 0, 0);

@@ -9,7 +9,7 @@ TEST(MissionProgramRunTest, SkipMenuStartsTheDemoMissionAndQuitsWithStatusZero)
     for (const char* map : {"Maps/Demo/Demo.mis", "Maps/Demo/area.mpb"}) {
         SCOPED_TRACE(map);
         RunFolder folder(true);
-        ProgramRun run(folder.path, {"-win", "-nosound", "-skipmenu", "-map", map});
+        ProgramRun run(folder.path, {"-win", "-nosound", "-skipmenu", "-straightin", "-map", map});
         const bool loaded = run.WaitForLog(std::string(map).ends_with(".mis") ? "Maps/Demo/area.mpb Load Time: "
                                                                               : "has no squad to place");
         run.Signal(SIGTERM);
@@ -41,7 +41,7 @@ TEST(MissionProgramRunTest, SkipMenuLoadsEachMultiplayerMap)
     for (const auto& m : maps) {
         SCOPED_TRACE(m.map);
         RunFolder folder(true);
-        ProgramRun run(folder.path, {"-win", "-nosound", "-skipmenu", "-map", m.map});
+        ProgramRun run(folder.path, {"-win", "-nosound", "-skipmenu", "-straightin", "-map", m.map});
         const bool loaded = run.WaitForLog(m.loaded);
         run.Signal(SIGTERM);
         RunResult result = run.Finish();

@@ -822,12 +822,18 @@ TEST_F(MissionStateTest, TheDemoMissionRainsDrawsDecalsAndReleasesTheWeatherWith
     for (int slot = 0; slot < DecalManager::kDecals; ++slot)
         EXPECT_EQ(DecalManager::GetDecal(slot).texture, nullptr);
 
-    // A campaign that asks for dry weather keeps the level dry.
-    mission->links.weatherRequested = [] { return false; };
-    StartMission();
+    // A campaign that asks for dry weather, after the new game's reset, keeps the level dry.
+    mission->ResetForNewGame();
+    ASSERT_TRUE(mission->LoadMission("Maps/Demo/Demo.mis"));
+    mission->TakeCampaignRequests(0, 0, [] { return false; }, nullptr, nullptr);
+    mission->BeginLevel();
     ASSERT_TRUE(mission->IsLevelLoaded()) << Log();
     EXPECT_EQ(mission->level.weather, nullptr);
-    mission->links.weatherRequested = nullptr;
+    mission->UnloadLevel();
+    // The next new game forgets the request: the map's own weather again.
+    StartMission();
+    ASSERT_TRUE(mission->IsLevelLoaded()) << Log();
+    EXPECT_NE(mission->level.weather, nullptr);
     mission->UnloadLevel();
 }
 
@@ -1132,9 +1138,6 @@ TEST_F(PatrolPathTest, AMissingOrHostileFileLeavesOnlyTheStartNodes)
         {"not a number", "0,12,0\nnan,1,1,1,1\n*\n", "a number out of range on line 2"},
         {"beyond any map", "1e30,12,0\n*\n", "a number out of range on line 1"},
         {"infinite idle", "0,12,0\n1,1,1,inf,1\n*\n", "a number out of range on line 2"},
-        {"negative idle", "0,12,0\n1,1,1,1,-2\n*\n", "a negative idle time on line 2"},
-        {"first angle above 0", "0,12,0\n1,1,1,1,2,5,30,0\n*\n", "a look angle out of range on line 2"},
-        {"second angle above 90", "0,12,0\n1,1,1,1,2,-5,91,0\n*\n", "a look angle out of range on line 2"},
         {"a number too large for a float", "0,12,0\n1e99,1,1\n*\n", "a number out of range on line 2"},
     };
     for (const auto& testCase : cases) {
@@ -1158,6 +1161,23 @@ TEST_F(PatrolPathTest, AMissingOrHostileFileLeavesOnlyTheStartNodes)
     WriteText("Test/area.pth", many + "*\n");
     EXPECT_FALSE(mission->LoadPatrolPaths());
     EXPECT_EQ(ais[0]->patrolPath->GetCount(), 1);
+}
+
+TEST_F(PatrolPathTest, OddIdleTimesAndLookAnglesAreReadAsWrittenAndEveryPatrolWalks)
+{
+    // One waypoint with a negative idle time, another with angles beyond the editor's range: both
+    // characters keep their paths.
+    WriteText("Test/area.pth", "0,12,0\n1,12,1,-2,4\n*\n20,12,0\n21,12,1,1,2,5,91,1\n*\n");
+    ASSERT_TRUE(mission->LoadPatrolPaths()) << Log();
+    const std::vector<PathPoint> first = PathOf(*ais[0]);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[1].waitMin, -2.0f);
+    EXPECT_EQ(first[1].waitMax, 4.0f);
+    ASSERT_EQ(ais[1]->patrolPath->GetCount(), 2);
+    const auto* odd = static_cast<const Waypoint*>(ais[1]->patrolPath->GetTail()->item);
+    EXPECT_EQ(odd->firstAngle, 5.0f);
+    EXPECT_EQ(odd->secondAngle, 91.0f);
+    EXPECT_EQ(odd->chitChat, 1);
 }
 
 TEST_F(PatrolPathTest, AFailedSaveIsReportedAndKeepsTheOldFile)

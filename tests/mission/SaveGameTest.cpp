@@ -24,6 +24,7 @@
 #include "mission/save/SaveGameReader.h"
 #include "mission/save/SaveGameWriter.h"
 #include "mission/services/MissionVehicles.h"
+#include "world/World.h"
 #include "world/map/MapObject.h"
 
 #include <algorithm>
@@ -107,6 +108,7 @@ protected:
         mission = Load(1);
         ASSERT_TRUE(mission->HasLoadedLevel());
         mission->loading.clock = [this] { return clock; };
+        mission->session.clock = [this] { return clock; };
         mission->links.hooks.returnToMainMenu = [this] { ++mainMenus; };
         Frames(30);
     }
@@ -114,6 +116,7 @@ protected:
     void TearDown() override
     {
         mission->loading.clock = nullptr;
+        mission->session.clock = nullptr;
         mission->links.hooks.returnToMainMenu = nullptr;
         DemoLevelTest::TearDown();
     }
@@ -523,6 +526,45 @@ TEST_F(SaveGameTest, TheMapChangeTimeIsAsFarAheadAfterLoadingAsWhenSaved)
     clock += 7000;
     ASSERT_TRUE(LoadBytes(saved)) << Log();
     EXPECT_EQ(mission->match.MapChangeTime() - clock, 20000u);
+}
+
+// Map objects that move on their own stand where they stood when the game was saved, shown or
+// gone as they were; a map with another number of them refuses the save.
+TEST_F(SaveGameTest, MovingObjectsStandWhereTheyStoodWhenSaved)
+{
+    World* world = mission->level.world;
+    ASSERT_NE(world, nullptr);
+    std::vector<MapObject*> objects;
+    for (MapObject* object = world->GetFirstObject(); object && objects.size() < 3; object = object->next)
+        objects.push_back(object);
+    ASSERT_EQ(objects.size(), 3u);
+    ASSERT_TRUE(objects[0]->AddProp("move 5"));
+    ASSERT_TRUE(objects[1]->AddProp("move 2 once"));
+    ASSERT_EQ(SaveGameWriter::MovingObjects(world), std::vector<MapObject*>(objects.begin(), objects.begin() + 2));
+    std::vector<Vector3> starts;
+    for (int i = 0; i < 2; ++i) {
+        starts.push_back(objects[std::size_t(i)]->GetPosition());
+        objects[std::size_t(i)]->SetPosition(starts.back().x + 3.0f * float(i + 1), starts.back().y, starts.back().z - 2.0f);
+    }
+    objects[1]->hidden = true;
+    const Bytes saved = Saved();
+    for (int i = 0; i < 2; ++i) {
+        objects[std::size_t(i)]->SetPosition(starts[std::size_t(i)].x, starts[std::size_t(i)].y, starts[std::size_t(i)].z);
+        objects[std::size_t(i)]->hidden = false;
+    }
+
+    ASSERT_TRUE(LoadBytes(saved)) << Log();
+    for (int i = 0; i < 2; ++i) {
+        const Vector3 at = objects[std::size_t(i)]->GetPosition();
+        EXPECT_NEAR(at.x, starts[std::size_t(i)].x + 3.0f * float(i + 1), 1e-3f) << i;
+        EXPECT_NEAR(at.z, starts[std::size_t(i)].z - 2.0f, 1e-3f) << i;
+    }
+    EXPECT_FALSE(objects[0]->hidden);
+    EXPECT_TRUE(objects[1]->hidden);
+
+    ASSERT_TRUE(objects[2]->AddProp("move 1 random"));
+    EXPECT_FALSE(LoadBytes(saved));
+    EXPECT_NE(Log().find("Number of moving objects on map doesn't match save file"), std::string::npos) << Log();
 }
 
 TEST_F(SaveGameTest, ASaveTakenMidFightLoadsIntoTheSamePositionsHealthAmmunitionAndStates)

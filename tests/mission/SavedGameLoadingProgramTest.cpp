@@ -33,7 +33,7 @@ const std::vector<std::string> savedGameSteps = {
 
 class SavedGameLoadingProgramTest : public DemoProgramFixture {
 protected:
-    SavedGameLoadingProgramTest() { commandLine = "-win -w 800 -h 600 -nosound -skipmenu -map Maps/Demo/Demo.mis"; }
+    SavedGameLoadingProgramTest() { commandLine = "-win -w 800 -h 600 -nosound -skipmenu -straightin -map Maps/Demo/Demo.mis"; }
 
     void TearDown() override
     {

@@ -7,6 +7,7 @@
 #include "tests/mission/QuietNetwork.h"
 
 #include "characters/player/Player.h"
+#include "mission/commands/Vote.h"
 #include "mission/modes/GameMode.h"
 #include "mission/session/MissionResult.h"
 
@@ -140,4 +141,18 @@ TEST_F(SessionQueriesTest, TheLocalScoreIsTheConnectedClientsSlotScore)
     EXPECT_EQ(mission->gameMode->DecideResult(), int(MissionResult::Won));
     network.slot = 6;
     EXPECT_EQ(mission->gameMode->DecideResult(), int(MissionResult::Lost));
+}
+
+// A new session starts without the last one's votes, rounds or intermission.
+TEST_F(SessionQueriesTest, ANewSessionForgetsTheLastOnesVotesRoundsAndIntermission)
+{
+    MissionState* mission = MissionState::Instance();
+    ASSERT_TRUE(mission->voting.StartVote(-1, VoteBox::NextMap, 60000, 255));
+    ASSERT_TRUE(mission->commands.votes.Get(VoteBox::NextMap)->IsActive());
+    mission->match.SetMissionCounter(2);
+    mission->match.SetMapChangeTime(12345);
+    mission->ResetSession();
+    EXPECT_FALSE(mission->commands.votes.Get(VoteBox::NextMap)->IsActive());
+    EXPECT_EQ(mission->match.MissionCounter(), 0);
+    EXPECT_FALSE(mission->match.IsIntermission());
 }

@@ -10,6 +10,7 @@
 #include "mission/rules/Squad.h"
 #include "renderer/Device.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -25,7 +26,7 @@ constexpr std::uint32_t PanelSniperBrown = 0x3A3020u;
 
 class SquadPanelPlayTest : public DemoProgramFixture {
 protected:
-    SquadPanelPlayTest() { commandLine = "-win -w 640 -h 480 -nosound -skipmenu -map Maps/Demo/Demo.mis"; }
+    SquadPanelPlayTest() { commandLine = "-win -w 640 -h 480 -nosound -skipmenu -straightin -map Maps/Demo/Demo.mis"; }
 
     std::vector<std::uint32_t> Frame()
     {
@@ -97,6 +98,22 @@ TEST_F(SquadPanelPlayTest, EachMemberShowsHisOwnFaceAndTheItemInHisHands)
     }
     // Each soldier his own picture: the demo's two soldiers wear different clothes.
     EXPECT_GT(Difference(faces[0], faces[1]), 40) << std::hex << faces[0] << " " << faces[1];
+
+    // Seen through his own eyes (V), the leader keeps his body out of the scene but not out of
+    // his portrait.
+    Player* leader = play.Leader();
+    ASSERT_NE(leader, nullptr);
+    const int viewMode = leader->viewMode;
+    play.Tap(SDL_SCANCODE_V, 5);
+    ASSERT_NE(leader->viewMode, viewMode);
+    ASSERT_EQ(leader->viewMode, 0);
+    Frame();
+    const int x = PortraitX(), y = RowTop(0);
+    const std::uint32_t corner = At(x + 2, y + 2);
+    int best = 0;
+    for (int dy = 8; dy < 28; ++dy)
+        best = std::max(best, Difference(At(x + 16, y + dy), corner));
+    EXPECT_GT(best, 40) << std::hex << "corner " << corner;
 }
 
 // The orders as a player gives them, in turn, and what the mate's row shows after each: the order
@@ -136,6 +153,34 @@ TEST_F(SquadPanelPlayTest, AMateOrderedToHoldOrToHoldFireShowsItsIcon)
         else
             EXPECT_EQ(Share(x + 24, y + 24, 3, PanelHoldFireOrange, 60), 0.0f);
     }
+}
+
+} // namespace
+
+namespace {
+
+// "Change Formation" (Y) as a player presses it: the chooser opens on the formation the squad
+// walks in, steps on with each press and closes past the last; opened again afterwards it shows
+// the squad's formation once more, and letting it run out changes nothing.
+TEST_F(SquadPanelPlayTest, TheFormationChooserOpensOnTheSquadsFormation)
+{
+    play.Turn(10);
+    MissionState& mission = *play.mission;
+    ASSERT_GE(mission.hud.formationIconCount, 2);
+    const int walking = mission.hud.currentFormation;
+    play.Tap(SDL_SCANCODE_Y);
+    EXPECT_GT(mission.controls.formationDisplay, 0.0f);
+    EXPECT_EQ(mission.controls.formationDisplayIndex, walking);
+    for (int press = 0; press <= mission.hud.formationIconCount && mission.controls.formationDisplay > 0.0f; ++press)
+        play.Tap(SDL_SCANCODE_Y);
+    ASSERT_EQ(mission.controls.formationDisplay, 0.0f);
+    EXPECT_EQ(mission.hud.currentFormation, walking);
+
+    play.Tap(SDL_SCANCODE_Y);
+    EXPECT_EQ(mission.controls.formationDisplayIndex, walking);
+    play.Turn(90); // the chooser runs out
+    EXPECT_LE(mission.controls.formationDisplay, 0.0f);
+    EXPECT_EQ(mission.hud.currentFormation, walking);
 }
 
 } // namespace

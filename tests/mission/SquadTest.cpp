@@ -397,9 +397,25 @@ TEST_F(SquadTest, ARespawnedSquadStandsAliveAtTheStartWithTheCameraOnItsSoldier)
     leader.health = 0;
     second.health = 0;
     leader.SetPosition(400.0f, 50.0f, 400.0f);
+    // Both fell facing elsewhere, the second out of the formation.
+    leader.SetYaw(2.0f);
+    second.SetYaw(-1.0f);
+    second.LeaveFormation();
+    ASSERT_EQ(second.formationLink, nullptr);
     mission->SetMissionResult(MissionResult::Lost);
     EXPECT_TRUE(mission->squads.IsSquadDefeated(mission->roster.localSquad));
     mission->squads.RespawnSquad(mission->roster.localSquad);
+    // Back in the formation, both facing as the level starts; the formation starts at the leader.
+    ASSERT_NE(second.formationLink, nullptr);
+    ASSERT_NE(leader.formationLink, nullptr);
+    EXPECT_EQ(second.formationLink->formation, leader.formationLink->formation);
+    const Matrix3 facing = Matrix3().FromEulerAngles(0.0f, mission->level.map->startRotation.y, 0.0f);
+    for (const Player* member : {&leader, &second})
+        for (int i = 0; i < 9; ++i)
+            EXPECT_NEAR(member->rotation.m[i], facing.m[i], 1e-4f) << i;
+    const Formation* formation = leader.formationLink->formation;
+    EXPECT_LT((formation->anchor - leader.position).Length(), 1e-3f);
+    EXPECT_EQ(formation->movedSquared, 0.0f);
     EXPECT_EQ(leader.health, 100);
     EXPECT_EQ(second.health, 100);
     EXPECT_FALSE(mission->squads.IsSquadDefeated(mission->roster.localSquad));

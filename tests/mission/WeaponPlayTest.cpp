@@ -424,7 +424,7 @@ public:
         ASSERT_NE(launcher, nullptr);
         leader->health = 1000; // tough enough to live through his own blast
         Face(OpenYaw);
-        Character* victim = TargetOnCrosshair(14.0f);
+        Character* victim = TargetOnCrosshair(30.0f);
         const int magazines = launcher->GetMagazines();
         Click(PrimaryAction);
         // The launcher takes its next rocket at once.
@@ -678,6 +678,39 @@ TEST_F(WeaponPlayTest, TheControlledSoldierUsesEveryHandHeldItemOfTheDemo)
     const std::string log = Log();
     for (const char* failure : {"Can't load", "Error loading GameData/Items", "DecalManager Fatal Error"})
         EXPECT_EQ(log.find(failure), std::string::npos) << log;
+}
+
+// Seen from behind, the camera stands back of the soldier: the rocket leaves 12 units along the
+// aim from him, so it neither starts behind him nor flies through him, and only the target is hurt.
+TEST_F(WeaponPlayTest, SeenFromBehindTheRocketLeavesAheadOfTheShooterAndSparesHim)
+{
+    mission->level.viewValue = 1;
+    for (int i = 0; i < 3 && leader->viewMode != 1; ++i)
+        leader->CycleViewMode();
+    ASSERT_EQ(leader->viewMode, 1);
+    Item* item = Give("RPG");
+    ASSERT_NE(item, nullptr) << Log();
+    SelectThroughKeys(item);
+    ASSERT_EQ(leader->GetHeldItem(), item);
+    Face(OpenYaw);
+    ASSERT_EQ(leader->viewMode, 1);
+    const HitResult aim = CenterRay();
+    const Vector3 fromShooter = leader->position - aim.origin;
+    ASSERT_GT(fromShooter.Dot(aim.direction), 0.0f) << "the camera stands behind the soldier";
+    Character* victim = TargetOnCrosshair(60.0f);
+    const Vector3 shooterAt = leader->position;
+    Click(PrimaryAction);
+    Rocket* rocket = NewestProjectile<Rocket>();
+    ASSERT_NE(rocket, nullptr);
+    EXPECT_NEAR((rocket->launchPoint - shooterAt).Length(), 12.0f, 0.01f);
+    Vector3 forward(leader->rotation.m[6], 0.0f, leader->rotation.m[8]);
+    forward.Normalize();
+    EXPECT_GT((rocket->launchPoint - shooterAt).Dot(forward), 10.0f) << "the rocket leaves ahead of him";
+    EXPECT_TRUE(FramesUntil(90, [rocket] { return rocket->exploded; }));
+    EXPECT_LT(victim->health, 100);
+    EXPECT_EQ(leader->health, 100);
+    SettleProjectiles();
+    RemoveTarget();
 }
 
 } // namespace

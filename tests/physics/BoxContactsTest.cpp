@@ -38,7 +38,7 @@ protected:
         BoxCorners(centre, sizes * 0.5f, !upright, description);
         BoxCorners(centre - move, sizes * 0.5f, !upright, description + 8);
         query->SetMode(CollisionQuery::ShapeBox, CollisionQuery::ResponseBoxContacts);
-        query->SetEllipsoid(sizes.x, sizes.y, sizes.z);
+        query->SetBoxSizes(sizes.x, sizes.y, sizes.z);
         query->SetBox(description);
         query->SetBoxOwner(owner);
         query->SetMove(centre.x, centre.y, centre.z, kIdentityOrientation, velocity.x, velocity.y, velocity.z);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -134,6 +136,72 @@ TEST(VehicleConvergence, HardBrakingStopsInTheSameDistanceAtEveryStep)
         const double mu = c.friction > 0 ? c.friction : 2.5;
         EXPECT_GT(distances.back(), 30.0 * 30.0 / (2 * mu * 9.81)) << c.name;
     }
+}
+
+// One braked wheel and its quarter of the car on flat ground, stepped by the explicit brake, grip
+// and sliding rules: the brake held within what stops the wheel's rolling in the step (gripping) or
+// what changes its rolling by the sliding threshold in the step (sliding), the wheel locked where
+// the brake beats what the tyre can hold, the tyre's grip cancelling a share of the slip each step,
+// sliding friction reduced by the static-to-sliding ratio. Returns the stopping distance from 30.
+double ExplicitRulesStoppingDistance(double brake, double friction, double dt)
+{
+    const CarParameters car;
+    const double g = 9.81, r = car.backRadius, inertia = car.backWheelTOI.z;
+    const double quarter = (car.mass + 2.0 * (car.frontWheelMass + car.backWheelMass)) / 4.0;
+    const double total = 4.0 * quarter;
+    const double rolling = 1.0 / (1.0 / quarter + r * r / inertia);
+    const double threshold = 1.0, slidingRatio = 1.5, gripFactor = 1.5;
+    const double load = quarter * g;
+    double v = 30.0, w = 30.0 / r, x = 0.0;
+    for (double t = 0.0; t < 60.0 && v > 0.0; t += dt) {
+        const double slip = v - w * r; // the contact point's speed over the ground
+        const bool sliding = std::fabs(slip) > threshold;
+        const double mu = sliding ? friction / slidingRatio : friction;
+        double brakeTorque = 0.0;
+        bool held = false;
+        if (w != 0.0) {
+            if (!sliding)
+                brakeTorque = std::min(brake, std::fabs(r * (w * r / dt) * car.mass / 4.0));
+            else if (g * total * r * friction < brake)
+                held = true;
+            else
+                brakeTorque = std::min(brake, threshold * inertia / (r * dt));
+        }
+        double force = 0.0; // along the travel, on the car at the contact
+        if (held || sliding) {
+            force = slip != 0.0 ? -mu * load * (slip > 0.0 ? 1.0 : -1.0) : 0.0;
+        } else {
+            if (mu * load > brakeTorque / r)
+                force = -brakeTorque / r;
+            force -= slip * rolling / (gripFactor * dt);
+            force = std::clamp(force, -mu * load, mu * load);
+        }
+        v += force / quarter * dt;
+        w = held ? 0.0 : std::max(0.0, w + (-force * r - brakeTorque) / inertia * dt);
+        x += v * dt;
+    }
+    return x;
+}
+
+// The explicit brake, grip and sliding rules stop the car in a distance that depends on the step:
+// their limits are torques and forces that act within one step, so a coarser step brakes a sliding
+// wheel less and grips a slipping tyre by a larger share. The solve for the end-of-step velocities
+// stops it in the same distance at every step.
+TEST(VehicleConvergence, TheExplicitBrakeRulesDivergeWithTheStepWhereTheSolveConverges)
+{
+    const double friction = 1.0, brake = 3000.0;
+    const double coarse = Car(StandardCar(), friction, kStepFractions[0]).dt;
+    const double fine = coarse * kStepFractions[std::size(kStepFractions) - 1];
+    const double explicitCoarse = ExplicitRulesStoppingDistance(brake, friction, coarse);
+    const double explicitFine = ExplicitRulesStoppingDistance(brake, friction, fine);
+    EXPECT_GT(std::fabs(explicitCoarse - explicitFine), 0.1 * explicitFine)
+        << "explicit rules: " << explicitCoarse << " at the suggested step, " << explicitFine << " at a fortieth";
+    const double solvedCoarse = BrakeFrom30(StandardCar(), friction, brake, kStepFractions[0]).distance;
+    const double solvedFine = BrakeFrom30(StandardCar(), friction, brake, kStepFractions[std::size(kStepFractions) - 1]).distance;
+    EXPECT_LT(std::fabs(solvedCoarse - solvedFine), 0.05 * solvedFine)
+        << "solved: " << solvedCoarse << " at the suggested step, " << solvedFine << " at a fortieth";
+    std::printf("stopping from 30: explicit rules %.2f / %.2f, solved %.2f / %.2f (suggested step / a fortieth)\n",
+                explicitCoarse, explicitFine, solvedCoarse, solvedFine);
 }
 
 TEST(VehicleConvergence, PlausibleCarNeverPitchesOverUnderAnyBrake)

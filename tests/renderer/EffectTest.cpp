@@ -1,5 +1,7 @@
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/binding/MaterialEffects.h"
 #include "engine/core/q3DError.h"
@@ -227,6 +229,42 @@ TEST_F(EffectTest, TexAnimFrameNamingItsOwnTextureIsLeftOut)
         leftOut += line.find("names the texture itself") != std::string::npos;
     EXPECT_EQ(leftOut, 1);
     bitmap->Destroy();
+}
+
+// Scripts whose frames name each other in a ring load every texture once: the frame that would
+// start the ring again is left out and logged, the others animate.
+TEST_F(EffectTest, TexAnimFramesNamingEachOtherInARingAreLeftOut)
+{
+    OpenWindowed();
+    const std::vector<std::vector<std::string>> rings = {{"ringa", "ringc"}, {"trio1", "trio2", "trio3"}};
+    for (const auto& ring : rings) {
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+            WriteFile(ring[i] + ".tga", TgaFile(2, 2, 24, std::vector<std::uint8_t>(12, 0x20)));
+            WriteFile("still" + ring[i] + ".tga", TgaFile(2, 2, 24, std::vector<std::uint8_t>(12, 0x40)));
+            const std::string script =
+                "texanim 10 2 " + ring[(i + 1) % ring.size()] + ".tga still" + ring[i] + ".tga\n";
+            WriteFile(ring[i] + ".shd", std::vector<std::uint8_t>(script.begin(), script.end()));
+        }
+        D3DBitmap* bitmap = device->CreateBitmap(nullptr);
+        ASSERT_EQ(bitmap->Load((ring[0] + ".tga").c_str(), 0, 0), 1) << bitmap->GetLastError();
+        // The first texture keeps both frames; down the ring each keeps its next, and the last
+        // loses the frame naming the first, which is loading.
+        D3DBitmap* texture = bitmap;
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+            auto* anim = static_cast<TexAnimEffect*>(texture->FindEffect("texanim"));
+            ASSERT_NE(anim, nullptr) << ring[i];
+            ASSERT_EQ(anim->frames.size(), 2u);
+            ASSERT_NE(anim->frames[1], nullptr) << ring[i];
+            const bool last = i + 1 == ring.size();
+            EXPECT_EQ(anim->frames[0] == nullptr, last) << ring[i];
+            texture = anim->frames[0];
+        }
+        bitmap->Destroy();
+    }
+    int leftOut = 0;
+    for (const std::string& line : ReadLines("q3D.log"))
+        leftOut += line.find("is loading already") != std::string::npos;
+    EXPECT_GE(leftOut, 2);
 }
 
 TEST_F(EffectTest, TexAnimStepsFramesByElapsedTime)

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -147,6 +148,46 @@ TEST_F(DemoMapTest, TheCloudsTakeTheLightOfTheTimeOfDay)
         EXPECT_GT(light[night], 0);
         EXPECT_LT(light[night], 40);
     }
+}
+
+// A star of the night sky's picture stays a point: on every textured face of the night dome a
+// texel spans about as much of the dome across as up, where a square picture wrapped once round
+// the dome drew each texel six times as wide as high.
+TEST_F(DemoMapTest, NightSkyTexelsAreAboutSquareOnTheDome)
+{
+    const qMesh* mesh = world->sky->domes[1]->GetMesh();
+    ASSERT_NE(mesh, nullptr);
+    int faces = 0;
+    for (D3DPrim* prim : mesh->prims) {
+        D3DBitmap* picture = prim->material ? prim->material->texture[0] : nullptr;
+        ASSERT_NE(picture, nullptr);
+        const float width = float(picture->GetWidth()), height = float(picture->GetHeight());
+        MeshVertices vertices(prim, false);
+        MeshIndices indices(prim, false);
+        const std::vector<int> corners = TriangleCorners(prim, vertices, indices);
+        for (std::size_t t = 0; t + 2 < corners.size(); t += 3) {
+            Vector3 p[3];
+            float uv[3][2];
+            for (int c = 0; c < 3; ++c) {
+                p[c] = vertices.Position(corners[t + std::size_t(c)]);
+                vertices.TexCoord(0, corners[t + std::size_t(c)], uv[c]);
+            }
+            // The dome's positions along one texel across (u) and one up (v).
+            const float du1 = (uv[1][0] - uv[0][0]) * width, dv1 = (uv[1][1] - uv[0][1]) * height;
+            const float du2 = (uv[2][0] - uv[0][0]) * width, dv2 = (uv[2][1] - uv[0][1]) * height;
+            const float determinant = du1 * dv2 - du2 * dv1;
+            if (std::fabs(determinant) < 1e-3f)
+                continue; // a cap: one row of the picture, no stars
+            const Vector3 e1 = p[1] - p[0], e2 = p[2] - p[0];
+            const Vector3 alongU = (e1 * dv2 - e2 * dv1) * (1.0f / determinant);
+            const Vector3 alongV = (e2 * du1 - e1 * du2) * (1.0f / determinant);
+            const float aspect = alongU.Length() / alongV.Length();
+            EXPECT_GT(aspect, 0.5f) << "face " << t / 3;
+            EXPECT_LT(aspect, 2.0f) << "face " << t / 3;
+            ++faces;
+        }
+    }
+    EXPECT_GT(faces, 0);
 }
 
 // Every map of the data set on the shared tile folder finds the library its "DetailObj.def"

@@ -63,6 +63,22 @@ TEST_F(ImageMapTest, MapsLoadFromImagesInTheLookupLayout)
     EXPECT_EQ(world->GetWaterSample(1, 1), 144);
 }
 
+// Without a height image the ground is flat, and the tiles and water still come from the colour
+// and water images, the ground taking the colour image's size.
+TEST_F(ImageMapTest, FlatGroundStillReadsTheColourAndWaterImages)
+{
+    WriteImages(32, 8);
+    MapFile map = ImageMap();
+    map.heightMapName = "none";
+    Load(map);
+    EXPECT_TRUE(world->noHeightImage);
+    EXPECT_EQ(world->width, 32);
+    EXPECT_EQ(world->height, 32);
+    EXPECT_FLOAT_EQ(world->GetCornerHeight(5, 7), 128.0f * map.heightScale);
+    EXPECT_EQ(world->GetCellTileIndex(1, 0), 1);
+    EXPECT_EQ(world->GetWaterSample(0, 0), 100);
+}
+
 TEST_F(ImageMapTest, BadImagesFailWithTheirMessages)
 {
     struct Case {

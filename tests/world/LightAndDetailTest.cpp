@@ -119,6 +119,24 @@ TEST_F(LightAndDetailTest, DetailDefinitionSkipsBadGroups)
     EXPECT_EQ(logged, 4);
 }
 
+// The detail table turns detail objects on only where the player's option allows them; without
+// the table they stay off whatever the option.
+TEST_F(LightAndDetailTest, DetailObjectsFollowTheOptionOnAMapWithATable)
+{
+    MapFile file = Terrain();
+    file.entries.push_back({"box2.q3d", "tuft", {}, 1, 0});
+    for (const bool table : {true, false}) {
+        if (table)
+            WriteText("Maps/tWorld/DetailObj.def", "40\n0\n1\n2\nGrass\n");
+        else
+            std::filesystem::remove("Maps/tWorld/DetailObj.def");
+        for (const bool allowed : {true, false}) {
+            Load(file, allowed);
+            EXPECT_EQ(world->detailOn, table && allowed) << "table " << table << " option " << allowed;
+        }
+    }
+}
+
 TEST_F(LightAndDetailTest, DetailObjectsRepeatAndRespectTheirBuffers)
 {
     WriteText("Maps/tWorld/DetailObj.def", "40\n0\n1\n2\nGrass\n");

@@ -275,4 +275,35 @@ TEST_F(ObjectsTest, GatherObjectsInRadiusFindsEachNearObjectOnce)
     EXPECT_FALSE(BoxesOverlap(BoundingBox(Vector3(0, 0, 0), Vector3(1, 1, 1)), BoundingBox(Vector3(1.1f, 0, 0), Vector3(2, 1, 1))));
 }
 
+// A block's list holds the objects its area reaches, the one on the corner of all four blocks
+// included; a cell outside the grid has none.
+TEST_F(ObjectsTest, GatherBlockObjectsListsTheBlockOfTheCell)
+{
+    MapFile file = Terrain();
+    file.placements = {At(0, 30, 0), At(120, 30, -120)};
+    Load(file);
+    MapObject* far = nullptr;
+    for (MapObject* object = world->GetFirstObject(); object; object = object->next)
+        if (object->GetPosition().x > 100.0f)
+            far = object;
+    ASSERT_NE(far, nullptr);
+    const auto blockOf = [&](float x, float z) {
+        int column = 0, row = 0;
+        world->WorldToCell(x, z, column, row);
+        std::vector<MapObject*> list{far}; // emptied first
+        world->GatherBlockObjects(column, row, list);
+        return list;
+    };
+    const std::vector<MapObject*> own = blockOf(120, -120), opposite = blockOf(-120, 120);
+    EXPECT_EQ(own.size(), 2u);
+    EXPECT_NE(std::find(own.begin(), own.end(), far), own.end());
+    EXPECT_EQ(opposite.size(), 1u);
+    EXPECT_EQ(std::find(opposite.begin(), opposite.end(), far), opposite.end());
+    std::vector<MapObject*> outside{far};
+    for (const auto& [column, row] : {std::pair{-1, 0}, {0, -1}, {32, 0}, {0, 32}}) {
+        world->GatherBlockObjects(column, row, outside);
+        EXPECT_TRUE(outside.empty()) << column << ", " << row;
+    }
+}
+
 } // namespace

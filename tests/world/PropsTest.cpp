@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -175,6 +176,46 @@ TEST_F(PropsTest, MovePropsStopWrapOrReturnAtTheEdge)
     }
 }
 
+// A moving object steps along its forward row as it stands: one of twice the size steps twice as
+// far.
+TEST_F(PropsTest, MoveStepsAlongTheScaledForwardRow)
+{
+    Load(Terrain());
+    for (const float scale : {1.0f, 2.0f}) {
+        MapObject* object = world->AddObject(0, Vector3(0, 10, 0), Matrix3(), scale);
+        ASSERT_TRUE(object->AddProp("move 10"));
+        world->Update(1.0f);
+        EXPECT_NEAR(object->GetPosition().z, 10.0f * scale, 1e-3f) << scale;
+        world->RemoveObject(object);
+    }
+}
+
+// The bob and the distance scale of pre-draw props reach the drawn matrix over the object's own
+// transform, its turn of the same frame kept; the next draw without them is the plain transform.
+TEST_F(PropsTest, BobAndDistanceScaleReachTheDrawnMatrix)
+{
+    Load(Terrain());
+    LookFrom(Vector3(0, 10, -100), Vector3(0, 10, 0));
+    MapObject* object = world->AddObject(0, Vector3(20, 10, 50), Matrix3(), 1.0f);
+    for (const char* line : {"rotate Y 1.5707964", "ybob 2 1.5707964", "distscale 0.5"})
+        ASSERT_TRUE(object->AddProp(line)) << line;
+    object->CallPreDraw(1.0f);
+    world->DrawObject(object);
+    const float d = camera->world.GetTranslation().Distance(object->GetPosition());
+    const float s = std::clamp(0.5f + (1.0f - d / camera->GetFar()) * 0.5f, 0.01f, 1.0f);
+    ASSERT_LT(s, 1.0f);
+    const Matrix4& drawn = world->drawNode->local;
+    EXPECT_NEAR(drawn.m[13], 8.0f, 1e-4f); // 10 - sin(pi / 2) x 2
+    EXPECT_NEAR(drawn.m[12], 20.0f, 1e-4f);
+    EXPECT_NEAR(drawn.m[14], 50.0f, 1e-4f);
+    EXPECT_NEAR(std::fabs(drawn.m[2]), s, 1e-4f); // turned a quarter about y, then scaled
+    EXPECT_NEAR(drawn.m[0], 0.0f, 1e-4f);
+    world->DrawObject(object);
+    EXPECT_NEAR(world->drawNode->local.m[13], 10.0f, 1e-4f);
+    EXPECT_NEAR(std::fabs(world->drawNode->local.m[2]), 1.0f, 1e-4f);
+    world->RemoveObject(object);
+}
+
 TEST_F(PropsTest, SwayproxFactorFollowsTheModelHeight)
 {
     Load(Terrain());
@@ -265,7 +306,7 @@ TEST_F(PropsTest, CollisionPropsCarryWhatTheQueryReads)
     EXPECT_FALSE(object->AddProp("colmesh box2.q3d"));
     EXPECT_FALSE(object->AddProp("colmesh missing.q3d"));
     ASSERT_TRUE(object->AddProp("colmesh box.q3d"));
-    ASSERT_TRUE(object->AddProp("colmesh")); // no model: dropped
+    EXPECT_FALSE(object->AddProp("colmesh")); // no model: the object is refused
     ASSERT_TRUE(object->AddProp("nocollisionalpha material nothing"));
     EXPECT_NE(object->FindProp(NoCollisionPropFactory), nullptr);
     EXPECT_NE(object->FindProp(AlwaysCollidePropFactory), nullptr);
@@ -277,6 +318,13 @@ TEST_F(PropsTest, CollisionPropsCarryWhatTheQueryReads)
     ASSERT_NE(alpha, nullptr);
     ASSERT_EQ(alpha->materials.size(), 1u); // the box's one material is named "Material"
     EXPECT_STRCASEEQ(alpha->materials[0]->name, "Material");
+    // At most four matches are kept, however many the line names.
+    MapObject* many = world->AddObject(0, Vector3(-40, 10, 50), Matrix3(), 1.0f);
+    ASSERT_TRUE(many->AddProp("nocollisionalpha material MATERIAL material material material material"));
+    const auto* limited = static_cast<NoCollisionAlphaProp*>(many->FindProp(NoCollisionAlphaPropFactory));
+    ASSERT_NE(limited, nullptr);
+    EXPECT_EQ(limited->materials.size(), NoCollisionAlphaProp::MaterialLimit);
+    world->RemoveObject(many);
     world->RemoveObject(object);
 }
 

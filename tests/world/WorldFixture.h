@@ -116,13 +116,15 @@ protected:
     }
 
     // Writes and loads the map; the world is left for the test.
-    void Load(const MapFile& file)
+    // detailAllowed: the player's detail-object option.
+    void Load(const MapFile& file, bool detailAllowed = true)
     {
         WriteFile("area.mpb", WriteMapFile(file));
         world.reset(); // before the map it was built from
         map = std::make_unique<MapDescription>();
         ASSERT_TRUE(map->Load("area.mpb")) << map->GetLastError();
         world = std::make_unique<World>();
+        world->detailAllowed = detailAllowed;
         world->Load(map.get(), device, camera.get());
     }
 

@@ -78,7 +78,8 @@ void Shift(Q3dObject& object, float x, float y, float z, std::size_t from)
         }
 }
 
-// Models are read at a tenth of their size: the bomber spans 30 units, the marker stands 4.
+// The radio's scales show the models at a tenth of their size: the bomber spans 30 units, the
+// marker stands 4.
 std::vector<std::uint8_t> Bomber()
 {
     Q3dObject plane = Solid("bomber", "bomber.tga");
@@ -118,8 +119,8 @@ std::string RadioDefinition()
     const std::vector<std::string> lines = {
         "Bip01 R Hand", kRadio + "held.q3d", kRadio + "radio.wav", kRadio + "chatter.wav", kRadio + "refusal.wav",
         "2, explosion variants", kRadio + "boom1.wav", kRadio + "boom2.wav", "GameData/fx/exp/small-ex_01.par",
-        "GameData/fx/GroundExp/GroundExp.par", kRadio + "bomber.q3d", "1, bomber scale", kRadio + "flight.wav",
-        kRadio + "marker.q3d", "1, marker scale", "4, approach delay", "120, flight height",
+        "GameData/fx/GroundExp/GroundExp.par", kRadio + "bomber.q3d", "0.1, bomber scale", kRadio + "flight.wav",
+        kRadio + "marker.q3d", "0.1, marker scale", "4, approach delay", "120, flight height",
         "8, flight duration", "400, damage", "60, blast radius", "150, aim distance", "NAPALM", "5, bombs",
         "0.1, bomb interval", "3, campaign airstrikes"};
     for (const std::string& line : lines)

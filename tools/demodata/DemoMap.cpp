@@ -289,13 +289,15 @@ void GenerateDemoMap(const DemoDataWriter& out)
     out.writeFile("Maps/Sky/skydome.q3d", WriteQ3dModel({dome}));
     // The domes of the other times of day: the same shape in the colours of their skies; the night
     // has a few stars.
-    // Fine enough that a star stays a point: a texel of a coarser picture spreads over the dome
-    // into a glowing streak.
-    TgaImage night(512, 512, 0xFF0A1022u);
+    // The picture runs once round the dome's wall (about 2 000 units round at mid-height) and once
+    // up it (about 335 units): 1024 x 128 texels are about as wide as they are high there, so a
+    // star stays a point where a square picture's texels would be drawn six times as wide as high,
+    // a horizontal smear. The caps read the picture's starless top and bottom rows.
+    TgaImage night(1024, 128, 0xFF0A1022u);
     std::uint32_t star = 77u;
     for (int i = 0; i < 300; ++i) {
         star = star * 1664525u + 1013904223u;
-        night.At(int(star >> 23), int((star >> 14) & 511)) = 0xFFD8DCF0u;
+        night.At(int(star >> 22), 8 + int((star >> 12) % 112)) = 0xFFD8DCF0u;
     }
     out.writeFile("Maps/Sky/nightsky.tga", WriteTga(night, 24));
     out.writeFile("Maps/Sky/dusksky.tga", WriteTga(TgaImage(16, 16, 0xFFC88860u), 24));
@@ -306,8 +308,12 @@ void GenerateDemoMap(const DemoDataWriter& out)
         Q3dObject other = dome;
         other.materials[0].texture0 = texture;
         for (Q3dTriangle& t : other.triangles)
-            for (Q3dVertex& v : t.vertices)
+            for (Q3dVertex& v : t.vertices) {
                 v.color = colour;
+                // A cap's centre on its rim's row, so that the cap is that row's plain colour.
+                if (v.position[0] == 0.0f && v.position[2] == 0.0f)
+                    v.uv0[1] = v.uv1[1] = v.position[1] > 0.0f ? 0.0f : 1.0f;
+            }
         out.writeFile(std::string("Maps/Sky/") + model, WriteQ3dModel({other}));
     }
     Q3dObject clouds;

@@ -64,9 +64,16 @@ void GenerateDemoMultiplayerMenus(const DemoDataWriter& out)
         const char* name;
         const char* label;
         int width, height;
-    } buttons[] = {{"Cancel", "CANCEL", 120, 32},   {"Continue", "CONTINUE", 120, 32}, {"Name", "NAME", 200, 18},
-                   {"Map", "MAP", 100, 18},         {"Type", "TYPE", 52, 18},          {"Players", "PLAYERS", 74, 18},
-                   {"Ping", "PING", 52, 18},        {"NewList", "NEW LIST", 100, 22},  {"Refresh", "REFRESH", 100, 22},
+    } buttons[] = {{"Cancel", "CANCEL", 120, 32},
+                   {"Continue", "CONTINUE", 120, 32},
+                   // The column heads, each no wider than its column, so that none reaches over the next.
+                   {"Name", "NAME", 200, 18},
+                   {"Map", "MAP", 100, 18},
+                   {"Type", "TYPE", 52, 18},
+                   {"Players", "PLAYERS", 70, 18},
+                   {"Ping", "PING", 42, 18},
+                   {"NewList", "NEW LIST", 100, 22},
+                   {"Refresh", "REFRESH", 100, 22},
                    {"ServerInfo", "INFO", 100, 22}};
     for (const auto& button : buttons)
         WriteButton(out, font, list + button.name, button.label, button.width, button.height);

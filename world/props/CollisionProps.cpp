@@ -47,10 +47,13 @@ std::uint32_t ColMeshProp::Parse(MapObject* object, const char* line)
 {
     World* world = World::Current();
     const std::vector<std::string> words = Arguments(line);
-    if (!world || !world->map || words.empty()) {
-        if (world && world->device)
-            world->device->Log("colmesh needs a model file; ignored");
+    if (!world || !world->map)
         return PropOneShot;
+    // Without the entry's name the object would collide through a model nobody meant: refused.
+    if (words.empty()) {
+        if (world->device)
+            world->device->Log("colmesh needs a model file; the object is left out");
+        return PropReject;
     }
     // The collision model is one the library already made: the world keeps it until it unloads,
     // after its objects. A name the library does not hold is a fault of the map, not a file to read.
@@ -68,7 +71,7 @@ std::uint32_t NoCollisionAlphaProp::Parse(MapObject* object, const char* line)
         return PropMarker;
     for (const std::string& name : Arguments(line))
         for (const Material* material : library->mesh->GetMaterials())
-            if (strcasecmp(material->name, name.c_str()) == 0)
+            if (materials.size() < MaterialLimit && strcasecmp(material->name, name.c_str()) == 0)
                 materials.push_back(material);
     return PropMarker;
 }

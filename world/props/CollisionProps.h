@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "world/props/Prop.h"
@@ -31,6 +32,8 @@ class NoCollisionAlphaProp : public Prop {
 public:
     std::uint32_t Parse(MapObject* object, const char* line) override;
     std::uint32_t GetFlags() override { return PropMarker; }
+    // The collision query reads at most this many see-through materials of one object.
+    static constexpr std::size_t MaterialLimit = 4;
     std::vector<const Material*> materials;
 };
 

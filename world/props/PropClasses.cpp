@@ -161,9 +161,7 @@ public:
             s = 0.01f;
         else if (s > 1.0f)
             s = 1.0f;
-        Matrix4 scale;
-        scale.MakeScale(s, s, s);
-        world->drawNode->local = scale * world->drawNode->local;
+        world->drawAdjustment.scale *= s;
         if (auto* move = static_cast<MoveProp*>(object->FindProp(MovePropFactory)); move && !world->frozen) {
             if (rememberedSpeed < 0.0f)
                 rememberedSpeed = move->speed;
@@ -325,8 +323,10 @@ public:
     void PreDraw(MapObject*, float dt) override
     {
         phase += dt * speed;
-        if (World* world = World::Current())
-            world->drawNode->local.m[13] = baseHeight - std::sin(phase) * amplitude;
+        if (World* world = World::Current()) {
+            world->drawAdjustment.setHeight = true;
+            world->drawAdjustment.height = baseHeight - std::sin(phase) * amplitude;
+        }
     }
     std::uint32_t GetFlags() override { return PropPreDraw; }
     float amplitude = 0.0f, speed = 0.0f, phase = 0.0f, baseHeight = 0.0f;
@@ -401,8 +401,8 @@ void MoveProp::Update(MapObject* object, float dt)
         return;
     Matrix4 transform;
     object->GetTransform(transform);
-    Vector3 forward(transform.m[8], transform.m[9], transform.m[10]);
-    forward.Normalize();
+    // The forward row as it stands: a scaled object steps as far as its scale.
+    const Vector3 forward(transform.m[8], transform.m[9], transform.m[10]);
     const Vector3 step = forward * (speed * dt);
     Vector3 position = object->GetPosition() + step;
     const float w = float(world->width) * world->cellSize, h = float(world->height) * world->cellSize;

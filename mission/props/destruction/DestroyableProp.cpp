@@ -8,7 +8,9 @@
 #include <strings.h>
 
 #include "app/framework/Application.h"
+#include "characters/body/Character.h"
 #include "characters/level/NetworkSession.h"
+#include "characters/objects/GameObject.h"
 #include "characters/level/RunningLevel.h"
 #include "engine/core/EngineLog.h"
 #include "engine/core/q3DError.h"
@@ -202,11 +204,12 @@ void DestroyableProp::Destroy(const Vector3& position, std::int16_t source, bool
         }
     }
     if (damage > 0) {
+        // The blast is the destroyer's: whom it kills counts as his kill.
+        Character* destroyer = source >= 0 ? dynamic_cast<Character*>(GameObject::GetByID(source)) : nullptr;
         ItemServices& services = LevelItemServices();
-        services.ApplyExplosion(BlastPoint(), damage, radius, nullptr, false, 0xFFFF, Vector3(), 180.0f);
+        services.ApplyExplosion(BlastPoint(), damage, radius, destroyer, false, 0xFFFF, Vector3(), 180.0f);
         services.AddEvent(BlastPoint(), 250.0f, nullptr, 0.5f, false);
     }
-    (void)source;
     DestroyWithoutEffects();
     for (const std::string& effect : effects)
         if (strcasecmp(effect.c_str(), "none") != 0)

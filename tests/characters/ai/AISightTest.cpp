@@ -290,6 +290,32 @@ TEST_F(AISightTest, BeyondOneHundredFiftyUnitsOnlyTheHeldItemsNoiseIsHeard)
     source.DropItem(&rifle, source.position);
 }
 
+TEST_F(AISightTest, RainMufflesNearSoundsAsMuchAsFarOnes)
+{
+    CarriedItem rifle;
+    rifle.noiseLevel = 50;
+    AI source;
+    ASSERT_TRUE(source.PickUpItem(&rifle, true));
+    source.SelectItem(&rifle);
+    struct Case {
+        float distance;
+        int precipitation;
+        float heard;
+    };
+    const Case cases[] = {{100.0f, 0, 50.0f}, {100.0f, 1, 40.0f}, {200.0f, 0, 50.0f}, {200.0f, 1, 40.0f},
+                          {100.0f, 2, 50.0f}};
+    for (const Case& c : cases) {
+        level.precipitation = c.precipitation;
+        StimulusSource record;
+        record.position = Vector3(0, 0, c.distance);
+        record.noise = 50.0f;
+        SenseResult result;
+        observer.Sense(&source, record, c.distance * c.distance, 0.0f, result);
+        EXPECT_FLOAT_EQ(result.sound, c.heard) << c.distance << " units, precipitation " << c.precipitation;
+    }
+    source.DropItem(&rifle, source.position);
+}
+
 TEST_F(AISightTest, ACrouchingSoldierSeenThroughFoliageLosesHisPostureAndInfiltrationShare)
 {
     FakeBitmap texture(8, 8, FormatA8R8G8B8);

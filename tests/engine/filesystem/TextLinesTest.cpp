@@ -61,3 +61,25 @@ TEST_F(PackFileTest, ReadDataTextAppendsTheWholeFileAndRefusesWhatDoesNotOpen)
     EXPECT_FALSE(ReadDataText(nullptr, text));
     EXPECT_EQ(text, "kept:one\r\ntwo");
 }
+
+TEST(TextLines, ConfigurationValuesSkipCommentAndBlankLines)
+{
+    using L = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        std::string_view text;
+        std::size_t count, maxLength;
+        L values;
+    } cases[] = {
+        {"comment and blank lines skipped", "// head\n\n\r\na\n", 2, 80, {"a", ""}},
+        {"a trailing comment dropped", "wav/x.wav // the sound\r\nb", 2, 80, {"wav/x.wav", "b"}},
+        {"trailing blanks, tabs and commas dropped", "12, \t,\n", 1, 80, {"12"}},
+        {"a comma inside stays", "1, two\n", 1, 80, {"1, two"}},
+        {"leading blanks stay", "  a\n", 1, 80, {"  a"}},
+        {"a comment after blanks leaves an empty value", "  // note\nb\n", 2, 80, {"", "b"}},
+        {"cut to the length", "abcdef\n", 1, 3, {"abc"}},
+        {"only the count is read", "a\nb\nc\n", 2, 80, {"a", "b"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ConfigLineValues(c.text, c.count, c.maxLength), c.values) << c.name;
+}

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "characters/body/AnimationCache.h"
 #include "characters/level/RunningLevel.h"
@@ -138,13 +139,38 @@ TEST_F(BulletTest, NearestTargetTakesTheShotAndTiesGoToTheCharacterThenTheItem)
     }
 }
 
-TEST_F(BulletTest, CameraFarLimitsWhatTheShotCanHit)
+// The camera's far distance bounds the world pick only: a character is hit out to the weapon's
+// range, even beyond what the camera shows, and missed beyond the range.
+TEST_F(BulletTest, CharactersAreHitOutToTheRangeWhateverTheCameraFarDistance)
 {
     far = 50.0f;
-    characterAt = 60.0f;
-    Bullet shot = Fire(100.0f, 20.0f, 20.0f, false);
-    EXPECT_EQ(victim->health, 100); // beyond the pick distance: a miss
-    EXPECT_FALSE(shot.active);
+    for (const auto& [at, hurt] : {std::pair{60.0f, true}, std::pair{120.0f, false}}) {
+        victim->health = 100;
+        characterAt = at;
+        Bullet shot = Fire(100.0f, 20.0f, 20.0f, false);
+        EXPECT_EQ(victim->health < 100, hurt) << at;
+        EXPECT_FALSE(shot.active);
+    }
+}
+
+// The tracer's colour goes by the shooter's side; a squad's team number does not make its shots
+// look like the enemy's.
+TEST_F(BulletTest, TracerColourByTheShootersSide)
+{
+    const struct {
+        int kind, team;
+        std::uint32_t colour;
+    } cases[] = {
+        {Character::EnemyKind, 0, 0xFF33FF66u},
+        {Character::SquadKind, 0, 0xFFFF6666u},
+        {Character::SquadKind, 2, 0xFFFF6666u},
+        {0, 0, 0xFFFFCD6Eu},
+    };
+    for (const auto& c : cases) {
+        shooter->kind = c.kind;
+        shooter->team = std::uint8_t(c.team);
+        EXPECT_EQ(Fire(100.0f, 20.0f, 20.0f, true).colour, c.colour) << c.kind << " " << c.team;
+    }
 }
 
 TEST_F(BulletTest, DamageIsDrawnBetweenTheTwoValuesAndScaledByTheBone)

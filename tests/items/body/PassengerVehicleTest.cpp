@@ -313,3 +313,116 @@ TEST_F(PassengerTest, AnotherDriversControlBitsDriveTheCar)
 }
 
 } // namespace
+
+namespace {
+
+// Ground services with a mouse whose pointer moves by (dx, dy) each frame, and the mission's
+// first/third-person flag.
+class LookingGround : public GroundServices {
+public:
+    bool TakePointerOffset(int& x, int& y) override
+    {
+        x = dx;
+        y = dy;
+        return true;
+    }
+    int ViewFlag() override { return viewFlag; }
+    void SetViewFlag(int flag) override { viewFlag = flag; }
+    int dx = 0, dy = 0;
+    int viewFlag = 1;
+};
+
+class RiderTest : public PassengerTest {
+protected:
+    std::unique_ptr<PassengerVehicleItem> MakeLookingCar()
+    {
+        auto car = std::make_unique<PassengerVehicleItem>(looking, "Vehicles/car.txt");
+        Place(*car, 0.0f, 0.0f);
+        return car;
+    }
+    LookingGround looking;
+};
+
+} // namespace
+
+// The local rider looks about his seat with the mouse, from the vehicle's chase distance; put out,
+// he has his own distance and view back.
+TEST_F(RiderTest, TheLocalRiderLooksAroundWithTheMouse)
+{
+    auto car = MakeLookingCar();
+    auto driver = Soldier(Character::PlainKind);
+    auto rider = Soldier();
+    rider->viewMode = 0;
+    rider->attachOffset = 7.0f;
+    // The player's own soldier, alone in his squad.
+    looking.squadLeader = rider.get();
+    looking.squad = {rider.get()};
+    looking.localPlayer = rider.get();
+    Drive(*driver, *car);
+    ASSERT_TRUE(car->AddPassenger(rider.get()));
+    EXPECT_EQ(rider->viewMode, 1) << "a rider in the first-person view sees the vehicle from behind";
+    EXPECT_FLOAT_EQ(rider->attachOffset, float(car->thirdPersonCamDist));
+
+    looking.dx = 100;
+    looking.dy = -40;
+    const float frame = 1.0f / 30.0f;
+    for (int i = 0; i < 30; ++i)
+        car->Update(frame);
+    // Each frame turns by sensitivity squared (1 at the middle setting) x pixels x frame time x 0.003.
+    EXPECT_NEAR(rider->torsoYaw, 30 * 100 * frame * 0.003f, 1e-4f);
+    EXPECT_NEAR(rider->pitch, 30 * -40 * frame * 0.003f, 1e-4f);
+    EXPECT_FLOAT_EQ(rider->attachOffset, float(car->thirdPersonCamDist));
+
+    car->SetExitingCharacter(rider.get());
+    car->Deselect();
+    EXPECT_FALSE(rider->IsRiding());
+    EXPECT_FLOAT_EQ(rider->attachOffset, 7.0f);
+    EXPECT_EQ(rider->viewMode, 0);
+    EXPECT_EQ(rider->torsoYaw, 0.0f) << "he looks along the car as he steps out";
+    looking.localPlayer = nullptr;
+}
+
+// The local driver's seat clears the mission's first/third-person flag; getting out gives it back.
+TEST_F(RiderTest, TheViewFlagIsKeptWhileTheLocalPlayerDrivesAndRestoredWhenHeGetsOut)
+{
+    auto car = MakeLookingCar();
+    auto driver = Soldier();
+    looking.squadLeader = driver.get();
+    looking.squad = {driver.get()};
+    looking.localPlayer = driver.get();
+    looking.viewFlag = 1;
+    Drive(*driver, *car);
+    EXPECT_EQ(looking.viewFlag, 0);
+    driver->DropItem(car.get(), driver->position);
+    EXPECT_EQ(car->owner, nullptr);
+    EXPECT_EQ(looking.viewFlag, 1);
+    looking.localPlayer = nullptr;
+}
+
+// An AI rider neither switches the vehicle's world collision off nor clears its driver's controls;
+// a player taking the wheel after an AI driver drives against the world again.
+TEST_F(PassengerTest, OnlyWhoDrivesDecidesTheWorldCollision)
+{
+    auto car = MakeCar();
+    Place(*car, 0.0f, 0.0f);
+    auto leader = Soldier();
+    ground.squadLeader = leader.get();
+    ground.squad = {leader.get()};
+    Drive(*leader, *car);
+    ASSERT_TRUE(car->collideWithWorld);
+    car->controls.forward = 1;
+    auto rider = Soldier(Character::PlainKind);
+    ASSERT_TRUE(car->AddPassenger(rider.get()));
+    EXPECT_TRUE(car->collideWithWorld) << "a rider switched the world off";
+    EXPECT_EQ(car->controls.forward, 1) << "a rider took the driver's controls";
+    car->SetExitingCharacter(rider.get());
+    car->Deselect();
+    leader->DropItem(car.get(), leader->position);
+
+    auto enemy = Soldier(Character::EnemyKind);
+    Drive(*enemy, *car);
+    EXPECT_FALSE(car->collideWithWorld);
+    enemy->DropItem(car.get(), enemy->position);
+    Drive(*leader, *car);
+    EXPECT_TRUE(car->collideWithWorld) << "the AI's drive switched the world off for good";
+}

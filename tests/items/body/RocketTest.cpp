@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/framework/Application.h"
+#include "characters/body/AnimationController.h"
 #include "characters/body/Character.h"
 #include "characters/level/NetworkSession.h"
 #include "characters/level/RunningLevel.h"
@@ -33,6 +34,7 @@ protected:
         }
         void AddProjectile(Bullet* b) override { test.fired.emplace_back(b); }
         void AddParticleEffect(qParticle* effect) override { test.running.emplace_back(effect); }
+        void SyncRandomSeed() override { ++test.seedSyncs; }
         RocketTest& test;
     };
     FakeItems items{*this};
@@ -73,6 +75,7 @@ protected:
     std::vector<std::unique_ptr<qParticle>> running;
     std::unique_ptr<Character> shooter;
     float far = 400.0f;
+    int seedSyncs = 0;
 };
 
 } // namespace
@@ -171,9 +174,18 @@ TEST_F(RocketTest, LauncherFiresAndReloadsAtOnce)
     EXPECT_NE(dynamic_cast<Rocket*>(fired[0].get()), nullptr);
     EXPECT_EQ(launcher->cartridges, 1);
     EXPECT_EQ(launcher->magazines, magazines - 1);
-    // The back blast fades: at 0.3 s it emits at half its rate.
+    // The rocket synchronised the generator before its draws, so every machine draws alike.
+    EXPECT_EQ(seedSyncs, 1);
+    // The back blast fades: at 0.3 s it emits at half its rate, its particles at half their size;
+    // the next shot gives both back whole.
     launcher->UpdateTransform(0.3f);
     EXPECT_NEAR(launcher->GetBackSmoke()->emissionRate, launcher->backSmokeRate * 0.5f, 1e-3f);
+    EXPECT_GT(launcher->backSmokeSize, 0.0f);
+    EXPECT_NEAR(launcher->GetBackSmoke()->sizeBase, launcher->backSmokeSize * 0.5f, 1e-3f);
+    launcher->UpdateTransform(1.0f);
+    ASSERT_TRUE(launcher->BeginUse(true));
+    EXPECT_FLOAT_EQ(launcher->GetBackSmoke()->sizeBase, launcher->backSmokeSize);
+    EXPECT_FLOAT_EQ(launcher->GetBackSmoke()->emissionRate, launcher->backSmokeRate);
 
     for (int most : {0, 1}) {
         launcher->maxMagazines = most;
@@ -220,3 +232,31 @@ TEST_F(RocketTest, TheBackBlastAndTheLaunchEffectReachTheScreen)
     ASSERT_GT(launcher->GetLaunchEffect()->GetLiveCount(), 0);
     EXPECT_GE(drawn(), still + 2) << "the back blast and the launch effect are drawn with the launcher";
 }
+
+namespace {
+
+TEST_F(RocketTest, AProneShooterOnTheProneFiringAnimationKeepsTheLauncherInUse)
+{
+    ItemDefinitionList definitions;
+    LoadItemDefinitionFolder(definitions, false);
+    auto* launcher = dynamic_cast<RPGItem*>(CreateItemFromDefinition(definitions.Find("RPG"), "RPG"));
+    ASSERT_NE(launcher, nullptr);
+    shooter->PickUpItem(launcher, true);
+    shooter->SelectItem(launcher);
+    shooter->position = Vector3(100, 80, 20);
+    AnimationController* animation = shooter->GetAnimation();
+    ASSERT_NE(animation, nullptr);
+    for (int posture : {Character::Standing, Character::Prone}) {
+        shooter->SetPostureImmediate(posture);
+        animation->Request(0, 61);
+        animation->Update(0.0f);
+        ASSERT_EQ(animation->GetChannelAnimation(0), 61);
+        for (int channel = 5; channel <= 7; ++channel)
+            animation->StopChannel(channel, 0.0f);
+        animation->Update(0.0f);
+        launcher->UpdateTransform(0.02f);
+        EXPECT_EQ(launcher->IsInUse(), posture == Character::Prone) << posture;
+    }
+}
+
+} // namespace

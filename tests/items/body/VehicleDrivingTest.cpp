@@ -70,7 +70,6 @@ TEST_F(VehicleTest, BadModelsAndFilesAreRefusedWithTheirMessage)
     WriteVehicleFile("Vehicles/six.txt", "", "Models/six.q3d");
     WriteVehicleFile("Vehicles/twobodies.txt", "", "Models/twobodies.q3d");
     WriteVehicleFile("Vehicles/nobody.txt", "", "Models/nobody.q3d");
-    WriteVehicleFile("Vehicles/heavy.txt", "CHASSIS_MASS -3\n");
     WriteVehicleFile("Vehicles/nameonly.txt", "");
     WriteFile("Vehicles/empty.txt", std::vector<std::uint8_t>{});
     // A zero byte would silently end the key lines before the keys after it.
@@ -81,7 +80,6 @@ TEST_F(VehicleTest, BadModelsAndFilesAreRefusedWithTheirMessage)
         {"Vehicles/six.txt", "Vehicle has more than 5 parts"},
         {"Vehicles/twobodies.txt", "More than one body in vehicle"},
         {"Vehicles/nobody.txt", "More than four wheels in vehicle"},
-        {"Vehicles/heavy.txt", "Vehicles/heavy.txt: line 3: CHASSIS_MASS"},
         {"Vehicles/empty.txt", "Vehicles/empty.txt: the vehicle file needs a name and a model path"},
         {"Vehicles/zero.txt", "Vehicles/zero.txt: the vehicle file holds a zero byte"},
     };
@@ -95,6 +93,19 @@ TEST_F(VehicleTest, BadModelsAndFilesAreRefusedWithTheirMessage)
         }
         EXPECT_EQ(VehicleItem::AllVehicles().size(), before) << path;
     }
+}
+
+// A bad value in the file is the key's loss alone: it keeps its default and the vehicle loads.
+TEST_F(VehicleTest, ABadKeyValueKeepsItsDefaultAndTheVehicleLoads)
+{
+    WriteVehicleFile("Vehicles/heavy.txt", "CHASSIS_MASS -3\nMAX_PASSENGERS 2\nBODY_ARMOR lots\n");
+    auto car = MakeCar("Vehicles/heavy.txt");
+    EXPECT_DOUBLE_EQ(car->GetKeys().chassisMass, 3500.0);
+    EXPECT_FLOAT_EQ(car->GetMaxArmor(), 1000.0f);
+    EXPECT_EQ(car->maxPassengers, 2) << "the good line after the bad one counts";
+    Place(*car, 0.0f, 0.0f);
+    EXPECT_GT(car->body->position.y, 0.5f) << "it stands on its wheels";
+    EXPECT_LT(Speed(*car), 0.5f);
 }
 
 // Wheels the model cannot hold (coincident wheels) are refused by the model, and the error names
@@ -269,7 +280,7 @@ TEST_F(VehicleTest, SlidingWheelsLayTyreTracksInARingThatSelectingRestarts)
     Place(*car, 0.0f, 0.0f);
     // Rolling straight nothing slides: no track, and no smoke once it stands.
     Drive(*car, 3.0f, true);
-    EXPECT_EQ(car->VisibleTireTracks(), 0);
+    EXPECT_EQ(car->tireTracks.Visible(), 0);
     const float before = car->body->position.z;
 
     // The handbrake locks the wheels: they slide and lay tracks behind the car, on the ground.
@@ -277,9 +288,9 @@ TEST_F(VehicleTest, SlidingWheelsLayTyreTracksInARingThatSelectingRestarts)
         car->controls.handbrake = 1;
         car->VehicleItem::Update(1.0f / 60.0f);
     }
-    const int laid = car->VisibleTireTracks();
+    const int laid = car->tireTracks.Visible();
     EXPECT_GT(laid, 0) << "no track while sliding";
-    EXPECT_EQ(car->nextTireTrack, laid % VehicleItem::kTireTracks);
+    EXPECT_EQ(car->tireTracks.Next(), laid % TireTracks::kSegments);
     const TireTrackSegment& first = car->tireTracks[0];
     for (const Vector3& corner : first.corners) {
         EXPECT_NEAR(corner.y, 0.03f, 0.2f) << "a track off the ground";
@@ -295,27 +306,27 @@ TEST_F(VehicleTest, SlidingWheelsLayTyreTracksInARingThatSelectingRestarts)
         car->VehicleItem::Update(1.0f / 60.0f);
     }
     ASSERT_LT(Speed(*car), 1.0f);
-    const int stopped = car->VisibleTireTracks();
+    const int stopped = car->tireTracks.Visible();
     car->controls.handbrake = 1;
     car->VehicleItem::Update(1.0f / 60.0f);
-    EXPECT_EQ(car->VisibleTireTracks(), stopped);
+    EXPECT_EQ(car->tireTracks.Visible(), stopped);
     for (const VehicleWheel& wheel : car->wheels) {
         ASSERT_TRUE(wheel.tireSmoke);
         EXPECT_TRUE(wheel.tireSmoke->emissionPaused);
     }
 
     // The ring wraps: after its last segment the first is laid again; a new drive starts at 0.
-    car->nextTireTrack = VehicleItem::kTireTracks - 1;
+    car->tireTracks.SetNext(TireTracks::kSegments - 1);
     car->controls.handbrake = 0;
     Drive(*car, 3.0f, true);
     for (int i = 0; i < 10; ++i) {
         car->controls.handbrake = 1;
         car->VehicleItem::Update(1.0f / 60.0f);
     }
-    EXPECT_TRUE(car->tireTracks[VehicleItem::kTireTracks - 1].visible);
-    EXPECT_LT(car->nextTireTrack, VehicleItem::kTireTracks / 2) << "the ring did not wrap";
+    EXPECT_TRUE(car->tireTracks[TireTracks::kSegments - 1].visible);
+    EXPECT_LT(car->tireTracks.Next(), TireTracks::kSegments / 2) << "the ring did not wrap";
     car->Select();
-    EXPECT_EQ(car->nextTireTrack, 0);
+    EXPECT_EQ(car->tireTracks.Next(), 0);
 }
 
 TEST_F(VehicleTest, TheDriversDisplayShowsTheArmourAnIndestructibleVehicleAsFiveHundred)

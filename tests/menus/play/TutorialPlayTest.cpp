@@ -16,7 +16,7 @@ namespace {
 
 class TutorialPlayTest : public DemoProgramFixture {
 protected:
-    TutorialPlayTest() { commandLine = "-win -w 400 -h 300 -nosound -skipmenu -map Maps/Tutorials/tut01.mis"; }
+    TutorialPlayTest() { commandLine = "-win -w 400 -h 300 -nosound -skipmenu -straightin -map Maps/Tutorials/tut01.mis"; }
 
     static bool Completed(int objective)
     {
@@ -55,7 +55,7 @@ class TutorialLevelTest : public DemoProgramFixture, public testing::WithParamIn
 protected:
     TutorialLevelTest()
     {
-        line = std::string("-win -w 400 -h 300 -nosound -skipmenu -map ") + GetParam();
+        line = std::string("-win -w 400 -h 300 -nosound -skipmenu -straightin -map ") + GetParam();
         commandLine = line.c_str();
     }
 

@@ -223,7 +223,8 @@ TEST_F(ChatLineTest, EnterSendsChatThroughTheClientOrTheServerAndClosesTheLine)
     EXPECT_EQ(network.lines[2].target, 2);
     EXPECT_FALSE(network.lines[2].isPrivate);
     EXPECT_EQ(network.delivered, (std::vector<std::uint16_t>{1, 3})) << "the host's line goes to its audience";
-    EXPECT_EQ(line.GetColour(), ChatLine::HostColour);
+    // The host plays through a connected client of his own: his line is a client's colour.
+    EXPECT_EQ(line.GetColour(), ChatLine::ClientColour);
 
     // Alone nothing goes out; an empty line only closes.
     PlayAs(NetworkRole::SinglePlayer);
@@ -298,28 +299,33 @@ TEST_F(ChatLineTest, EscapeAndPauseCloseTheLineAndForgetTheTeamTarget)
     EXPECT_TRUE(network.lines.empty());
 }
 
+// A host plays through a client of its own: once it is connected, his line to everybody has a
+// client's colour; the host's colour is for a host whose client is not connected.
 TEST_F(ChatLineTest, ColoursFollowTheRoleAndTheTarget)
 {
     struct Case {
         NetworkRole role;
+        bool ownClient;
         void (*target)(ChatLine&);
         ChatLine::Colour colour;
         std::int16_t targetValue;
         bool isPrivate;
     } cases[] = {
-        {NetworkRole::Client, [](ChatLine& l) { l.ResetTarget(); }, ChatLine::ClientColour, -1, false},
-        {NetworkRole::Host, [](ChatLine& l) { l.ResetTarget(); }, ChatLine::HostColour, -1, false},
-        {NetworkRole::Client, [](ChatLine& l) { l.SetPrivateTarget(7); }, ChatLine::PrivateColour, 7, true},
-        {NetworkRole::Host, [](ChatLine& l) { l.SetOwnTeamTarget(); }, ChatLine::TeamColour, 6, false},
+        {NetworkRole::Client, true, [](ChatLine& l) { l.ResetTarget(); }, ChatLine::ClientColour, -1, false},
+        {NetworkRole::Host, true, [](ChatLine& l) { l.ResetTarget(); }, ChatLine::ClientColour, -1, false},
+        {NetworkRole::Host, false, [](ChatLine& l) { l.ResetTarget(); }, ChatLine::HostColour, -1, false},
+        {NetworkRole::Client, true, [](ChatLine& l) { l.SetPrivateTarget(7); }, ChatLine::PrivateColour, 7, true},
+        {NetworkRole::Host, true, [](ChatLine& l) { l.SetOwnTeamTarget(); }, ChatLine::TeamColour, 6, false},
         // A team line is never private, whatever came before.
-        {NetworkRole::Client, [](ChatLine& l) { l.SetPrivateTarget(7), l.SetOwnTeamTarget(); }, ChatLine::TeamColour, 6, false},
-        {NetworkRole::Client, [](ChatLine& l) { l.KeepOpenForTell(); }, ChatLine::TellPrefillColour, -1, false},
+        {NetworkRole::Client, true, [](ChatLine& l) { l.SetPrivateTarget(7), l.SetOwnTeamTarget(); }, ChatLine::TeamColour, 6, false},
+        {NetworkRole::Client, true, [](ChatLine& l) { l.KeepOpenForTell(); }, ChatLine::TellPrefillColour, -1, false},
         // Everybody keeps the private flag as it was.
-        {NetworkRole::Host, [](ChatLine& l) { l.SetPrivateTarget(2), l.SetAllTarget(); }, ChatLine::HostColour, -1, true},
+        {NetworkRole::Host, false, [](ChatLine& l) { l.SetPrivateTarget(2), l.SetAllTarget(); }, ChatLine::HostColour, -1, true},
     };
     mission->roster.localTeam = 6;
     for (const Case& c : cases) {
         PlayAs(c.role);
+        network.connected = c.ownClient;
         line.ResetTarget();
         c.target(line);
         EXPECT_EQ(line.GetColour(), c.colour) << int(c.role) << " " << c.targetValue;
@@ -327,11 +333,13 @@ TEST_F(ChatLineTest, ColoursFollowTheRoleAndTheTarget)
         EXPECT_EQ(line.IsPrivate(), c.isPrivate);
     }
 
-    // A connected client whose line still shows the host's colour takes the client's.
+    // A line that still shows the host's colour takes the client's once a client is connected.
     PlayAs(NetworkRole::Host);
+    network.connected = false;
     line.ResetTarget();
     line.Update();
-    PlayAs(NetworkRole::Client);
+    EXPECT_EQ(line.GetColour(), ChatLine::HostColour);
+    network.connected = true;
     line.Update();
     EXPECT_EQ(line.GetColour(), ChatLine::ClientColour);
 }

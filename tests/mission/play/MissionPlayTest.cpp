@@ -70,7 +70,7 @@ protected:
         fs::current_path(previous);
     }
 
-    virtual const char* Switches() const { return "-win -w 400 -h 300 -nosound -skipmenu -map Maps/Demo/Demo.mis"; }
+    virtual const char* Switches() const { return "-win -w 400 -h 300 -nosound -skipmenu -straightin -map Maps/Demo/Demo.mis"; }
 
     // One turn of the main loop: every waiting message through the window procedure, then a frame.
     void Turn(int frames = 1)
@@ -154,7 +154,7 @@ protected:
 // The same mission full screen at the size the command line asks for.
 class FullScreenPlayTest : public MissionPlayTest {
 protected:
-    const char* Switches() const override { return "-w 1024 -nosound -skipmenu -map Maps/Demo/Demo.mis"; }
+    const char* Switches() const override { return "-w 1024 -nosound -skipmenu -straightin -map Maps/Demo/Demo.mis"; }
 };
 
 } // namespace

@@ -293,7 +293,7 @@ protected:
     }
 
     // A derived fixture may start the program otherwise (with its sound) in its constructor.
-    const char* commandLine = "-win -w 400 -h 300 -nosound -skipmenu -map Maps/Demo/Demo.mis";
+    const char* commandLine = "-win -w 400 -h 300 -nosound -skipmenu -straightin -map Maps/Demo/Demo.mis";
     programrun::RunFolder folder{true};
     fs::path previous;
     MissionState* mission = nullptr;
@@ -339,7 +339,7 @@ namespace {
 // The program with its sound on: every line shown is heard.
 class ChatSoundTest : public ChatOnDemoMissionTest {
 protected:
-    ChatSoundTest() { commandLine = "-win -w 400 -h 300 -skipmenu -map Maps/Demo/Demo.mis"; }
+    ChatSoundTest() { commandLine = "-win -w 400 -h 300 -skipmenu -straightin -map Maps/Demo/Demo.mis"; }
 };
 
 } // namespace

@@ -29,7 +29,7 @@ protected:
     {
         previous = std::filesystem::current_path();
         std::filesystem::current_path(folder.path);
-        ASSERT_EQ(StartProgram("-win -w 400 -h 300 -nosound -skipmenu -map Maps/Demo/Demo.mis"), ProgramStarted)
+        ASSERT_EQ(StartProgram("-win -w 400 -h 300 -nosound -skipmenu -straightin -map Maps/Demo/Demo.mis"), ProgramStarted)
             << programrun::ReadFile("q3D.log");
         mission = MissionState::Instance();
         injectedclock::Inject(mission, [] { return 1.0f / 30.0f; });

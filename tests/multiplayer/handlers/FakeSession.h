@@ -232,6 +232,7 @@ public:
     std::vector<bool> autoSavesLoaded; // the reload flag of each
     int autoSaveWaits = 0;
     std::vector<std::string> left;
+    std::vector<std::uint32_t> leftShownMs; // how long each leaving text shows
     mutable std::vector<std::string> squadsLogged;
 
     NetworkSaveState& SaveState() override { return state; }
@@ -251,7 +252,11 @@ public:
         ++autoSaveWaits;
         return autoSaveAnswer;
     }
-    void LeaveNetworkGame(const char* text) override { left.emplace_back(text ? text : ""); }
+    void LeaveNetworkGame(const char* text, std::uint32_t shownMs) override
+    {
+        left.emplace_back(text ? text : "");
+        leftShownMs.push_back(shownMs);
+    }
     void LogSquads(const char* prefix) const override { squadsLogged.emplace_back(prefix); }
 };
 

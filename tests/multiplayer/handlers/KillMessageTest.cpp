@@ -33,7 +33,7 @@ protected:
     {
         previous = fs::current_path();
         fs::current_path(folder.path);
-        ASSERT_EQ(StartProgram("-win -w 400 -h 300 -nosound -skipmenu -profanityfilter -map Maps/Demo/Demo.mis"),
+        ASSERT_EQ(StartProgram("-win -w 400 -h 300 -nosound -skipmenu -straightin -profanityfilter -map Maps/Demo/Demo.mis"),
                   ProgramStarted)
             << programrun::ReadFile("q3D.log");
         mission = Program().mission;

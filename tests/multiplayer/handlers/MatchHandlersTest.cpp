@@ -29,11 +29,13 @@
 #include "multiplayer/GameNetwork.h"
 #include "multiplayer/handlers/HandlerSupport.h"
 #include "multiplayer/handlers/MatchHandlers.h"
+#include "multiplayer/handlers/SaveHandlers.h"
 #include "protocol/SessionRecords.h"
 #include "platform/os/VirtualKeys.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -497,7 +499,7 @@ protected:
 } // namespace
 
 // A player who takes back his place in a loaded game: the squads of the slot he had become his,
-// the member he controlled his character.
+// their members his slot's, the member he controlled his character.
 TEST_F(MatchOnDemoMissionTest, APlayerTakesBackHisPlaceInALoadedGame)
 {
     Squad* squad = mission->roster.localSquad;
@@ -506,6 +508,9 @@ TEST_F(MatchOnDemoMissionTest, APlayerTakesBackHisPlaceInALoadedGame)
     mission->roster.controlledCharacter = squad->GetMember(0);
     mission->squads.ReassignPlayerSlot(5, kOwnSlot, 1, true);
     EXPECT_EQ(squad->playerSlot, kOwnSlot);
+    // Each member answers to the new slot: flag points, lives and hostility go by it.
+    for (int i = 0; i < squad->GetMemberCount(); ++i)
+        EXPECT_EQ(squad->GetMember(i)->squadNumber, kOwnSlot) << i;
     EXPECT_EQ(mission->roster.localSquad, squad);
     EXPECT_EQ(mission->roster.controlledCharacter, squad->GetMember(1));
 }
@@ -677,8 +682,10 @@ public:
 
 } // namespace
 
-// Each save the host makes in a network game gets an identifier of its own, and every player in a
-// slot hears it with his slot, so as to keep his place; the host's automatic save is no such save.
+// Each save the host makes in a network game gets an identifier of its own, the moment it was
+// made, and every player in a slot hears it with his slot, so as to keep his place; the host's
+// automatic save is no such save. The saved game keeps its identifier: loaded again, by this host
+// or by one started anew, it names the same places, the older save its own.
 TEST_F(MatchOnDemoMissionTest, TheHostsSaveTellsEachPlayerItsIdentifier)
 {
     auto slots = std::make_shared<NamedPlayerSlots>();
@@ -692,26 +699,58 @@ TEST_F(MatchOnDemoMissionTest, TheHostsSaveTellsEachPlayerItsIdentifier)
     mission->SetNetwork(&network);
     mission->session.SetRole(NetworkRole::Host);
 
-    std::uint16_t lastNumber = mission->networkSaves.state.quickSaveNumber;
+    const char* paths[] = {"Saves/older.sav", "Saves/newer.sav"};
+    std::int64_t ids[2] = {};
+    std::uint16_t numbers[2] = {};
     for (int save = 0; save < 2; ++save) {
         SCOPED_TRACE(save);
         sent.clear();
-        ASSERT_TRUE(mission->Save("Saves/network.sav"));
-        const std::int64_t id = mission->networkSaves.state.quickSaveId;
-        const std::uint16_t number = mission->networkSaves.state.quickSaveNumber;
-        EXPECT_NE(id, 0);
-        EXPECT_NE(number, lastNumber) << "two saves in one second are told apart";
-        lastNumber = number;
+        // Two saves within one millisecond are not made by a player.
+        const SaveGameFields::TimeRecord before = mission->saves.fields.saveTime;
+        while (mission->saves.fields.saveTime.seconds == before.seconds &&
+               mission->saves.fields.saveTime.milliseconds == before.milliseconds)
+            mission->saves.fields.StampSaveTime();
+        ASSERT_TRUE(mission->Save(paths[save]));
+        const SaveGameFields::TimeRecord& time = mission->saves.fields.saveTime;
+        ids[save] = mission->networkSaves.state.quickSaveId;
+        numbers[save] = mission->networkSaves.state.quickSaveNumber;
+        EXPECT_EQ(ids[save], time.seconds);
+        EXPECT_EQ(numbers[save], time.milliseconds);
         const std::uint16_t inUse[] = {kOwnSlot, kPlayerSlot, 5};
         ASSERT_EQ(sent.size(), std::size(inUse));
         for (std::size_t i = 0; i < sent.size(); ++i) {
             EXPECT_TRUE(sent[i].toOne);
             EXPECT_EQ(sent[i].slot, inUse[i]);
-            EXPECT_EQ(sent[i].bytes, protocol::Encode(protocol::QuickSaveInfoRecord{.saveId = id, .value = number,
-                                                                                    .second = 0, .slot = inUse[i]},
-                                                      protocol::QuickSaveInfo));
+            EXPECT_EQ(sent[i].bytes,
+                      protocol::Encode(protocol::QuickSaveInfoRecord{
+                                           .saveId = time.seconds,
+                                           .value = std::uint32_t(time.milliseconds) |
+                                                    std::uint32_t(std::uint16_t(time.zoneMinutes)) << 16,
+                                           .second = std::uint32_t(std::uint16_t(time.daylight)),
+                                           .slot = inUse[i]},
+                                       protocol::QuickSaveInfo));
         }
     }
+    EXPECT_TRUE(ids[0] != ids[1] || numbers[0] != numbers[1]);
+    // The older save loaded names its own places, and so does the newer one loaded by a host that
+    // knows no save of this run.
+    ASSERT_TRUE(mission->LoadSavedGame(paths[0]));
+    EXPECT_EQ(mission->networkSaves.state.quickSaveId, ids[0]);
+    EXPECT_EQ(mission->networkSaves.state.quickSaveNumber, numbers[0]);
+    mission->networkSaves.state.TakeQuickSaveId(0, 0);
+    mission->saves.fields.saveTime = {};
+    ASSERT_TRUE(mission->LoadSavedGame(paths[1]));
+    EXPECT_EQ(mission->networkSaves.state.quickSaveId, ids[1]);
+    EXPECT_EQ(mission->networkSaves.state.quickSaveNumber, numbers[1]);
+    // A running game sent to a joining player names the loaded save's places.
+    const std::vector<std::uint8_t> download = handlers::QuickSaveDownloadBytes(
+        {1, 2, 3}, "multiQuickSave.sav", mission->networkSaves.state.quickSaveId,
+        mission->networkSaves.state.quickSaveNumber, kPlayerSlot);
+    ASSERT_GT(download.size(), 283u);
+    std::int64_t named = 0;
+    std::memcpy(&named, download.data() + 265, 8);
+    EXPECT_EQ(named, ids[1]);
+    EXPECT_EQ(download[273] | download[274] << 8, numbers[1]);
     sent.clear();
     mission->networkSaves.WriteMultiplayerAutoSave();
     EXPECT_TRUE(sent.empty());

@@ -269,6 +269,8 @@ TEST_F(SaveHandlersTest, ARunningGameThatCameIsLoadedAndWaitsForTheAutoSave)
         EXPECT_EQ(fake.saves.state.quickSaveNumber, c.loads ? 9 : 0);
         EXPECT_EQ(fake.saves.autoSaveWaits, c.waits);
         EXPECT_EQ(fake.saves.left, c.left);
+        // The cancelled download's text shows for ten seconds.
+        EXPECT_EQ(fake.saves.leftShownMs, std::vector<std::uint32_t>(c.left.size(), 10000u));
         EXPECT_EQ((camera.position - Vector3(10.0f, 8.0f, -4.0f)).Length() < 1e-4f, c.placed);
         // Nothing is left for the next frame.
         handlers::ApplyPendingSaves(downloads, mission, shell);

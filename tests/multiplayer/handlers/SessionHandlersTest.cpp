@@ -295,6 +295,8 @@ TEST_F(SessionOnDemoMissionTest, AMapChangeWaitsForTheLevelThatLoadsAndRefusesPa
     handlers::ApplyPendingMapChange(changes, mission->match, *mission);
     EXPECT_TRUE(changes.pending.empty());
     EXPECT_EQ(std::string(mission->session.missionFile), "Maps/Multiplayer/teams.mpb");
+    // The new map starts with ten seconds of countdown, until the host's own countdown comes.
+    EXPECT_EQ(mission->match.Start().Remaining(mission->match.SessionNow()), handlers::ChangeMapCountdownMs);
 }
 
 // A player's squad request belongs to a running level: one that comes while the host's level is

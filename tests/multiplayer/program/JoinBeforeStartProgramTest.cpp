@@ -70,7 +70,7 @@ TEST_F(JoinBeforeStartProgramTest, AGuestWhoEntersBeforeTheHostsGameRunsKeepsHis
 
     // The guest waits in the host's lobby.
     const std::string port = std::to_string(Program().network->Server().GetPort());
-    auto guest = StartCopy(guestFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Guest", "-skipmenu",
+    auto guest = StartCopy(guestFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Guest", "-skipmenu", "-straightin",
                                          "-viewfile", "view.txt"});
     ASSERT_TRUE(TurnMainLoopUntil([&] { return guest->CountInLog("Waiting for the host") >= 1; }))
         << "host:\n" << ReadFile("q3D.log") << "\nguest:\n" << guest->Log();

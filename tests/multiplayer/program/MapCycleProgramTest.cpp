@@ -76,7 +76,7 @@ TEST_F(MapCycleProgramTest, TheHostsTimeLimitEndsTheMapAndBothCopiesGoOnToTheNex
     previous = fs::current_path();
     fs::current_path(hostFolder.path);
     ASSERT_EQ(StartProgram((std::string("-win -w 640 -h 480 -nosound -nodinput -s 8 -port 0 -name Host -cycletime 1 "
-                                        "-skipmenu -map ") + ArenaMap).c_str()),
+                                        "-skipmenu -straightin -map ") + ArenaMap).c_str()),
               ProgramStarted)
         << ReadFile("q3D.log");
     started = true;
@@ -87,7 +87,7 @@ TEST_F(MapCycleProgramTest, TheHostsTimeLimitEndsTheMapAndBothCopiesGoOnToTheNex
 
     const std::string port = std::to_string(Program().network->Server().GetPort());
     ProgramRun join(joinFolder.path, {"-win", "-w", "640", "-h", "480", "-nosound", "-nodinput", "-c", "127.0.0.1",
-                                      "-port", port, "-name", "Alpha", "-skipmenu"});
+                                      "-port", port, "-name", "Alpha", "-skipmenu", "-straightin"});
     ASSERT_TRUE(TurnMainLoopUntil([&] { return PlayerSquads() == 2 && join.CountInLog("arrived with 1 members") == 2; }))
         << "host:\n" << ReadFile("q3D.log") << "\njoin:\n" << join.Log();
 

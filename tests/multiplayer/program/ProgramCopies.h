@@ -78,7 +78,7 @@ protected:
     static void JoinHere(std::unique_ptr<ProgramRun>& join, const RunFolder& folder, const std::string& name, int players,
                          const std::function<bool()>& also = {})
     {
-        join = StartCopy(folder, {"-c", "127.0.0.1", "-port", HostPortHere(), "-name", name, "-skipmenu"});
+        join = StartCopy(folder, {"-c", "127.0.0.1", "-port", HostPortHere(), "-name", name, "-skipmenu", "-straightin"});
         const auto joined = [&] { return PlayerSquads() == players && SquadsArrived(*join, players) && (!also || also()); };
         ASSERT_TRUE(TurnMainLoopUntil([&] { return joined() || Ended(*join); }) && joined())
             << (Ended(*join) ? name + " ended before it played" : name + " did not play within the wait's limit")
@@ -94,7 +94,7 @@ protected:
         const std::string port = HostPortHere();
         for (std::size_t i = 0; i < folders.size(); ++i) {
             const std::string name = "Client" + std::to_string(i + 1);
-            clients.push_back(StartCopy(*folders[i], {"-c", "127.0.0.1", "-port", port, "-name", name, "-skipmenu"}));
+            clients.push_back(StartCopy(*folders[i], {"-c", "127.0.0.1", "-port", port, "-name", name, "-skipmenu", "-straightin"}));
             ProgramRun& client = *clients.back();
             ASSERT_TRUE(TurnMainLoopUntil([&] { return client.CountInLog("connection request accepted") > 0; }))
                 << name << ":\n" << client.Log();
@@ -145,7 +145,7 @@ protected:
     static std::string StartHostCopy(const RunFolder& folder, const std::string& map, std::unique_ptr<ProgramRun>& host,
                                      const std::vector<std::string>& extra = {})
     {
-        std::vector<std::string> switches = {"-s", "8", "-port", "0", "-name", "Host", "-skipmenu", "-map", map};
+        std::vector<std::string> switches = {"-s", "8", "-port", "0", "-name", "Host", "-skipmenu", "-straightin", "-map", map};
         switches.insert(switches.end(), extra.begin(), extra.end());
         host = StartCopy(folder, switches);
         if (!host->WaitForLog("Network server: listening on UDP port ")) {

@@ -53,7 +53,7 @@ TEST_F(RespawnItemsProgramTest, AClientsSoldierKilledOrForcedBackComesBackWithOn
     for (int i = 0; i < kRespawnClients; ++i)
         folders.push_back(std::make_unique<RunFolder>(true));
     ASSERT_NO_FATAL_FAILURE(HostHere(hostFolder, "-s " + std::to_string(kRespawnClients + 1) +
-                                                     " -port 0 -name Host -cycletime 0 -skipmenu -map " + kRespawnArena));
+                                                     " -port 0 -name Host -cycletime 0 -skipmenu -straightin -map " + kRespawnArena));
     std::vector<std::unique_ptr<ProgramRun>> clients;
     ASSERT_NO_FATAL_FAILURE(ClientsJoinHere(clients, folders));
     MissionState* mission = MissionState::Instance();

@@ -52,13 +52,13 @@ protected:
 TEST_F(SaveProgramTest, APlayerJoiningMidGameLoadsTheGameAsTheHostHasIt)
 {
     RunFolder hostFolder{true}, alphaFolder{true}, bravoFolder{true};
-    StartHere(hostFolder, "-s 8 -port 0 -name Host -skipmenu -map Maps/Demo/Demo.mis");
+    StartHere(hostFolder, "-s 8 -port 0 -name Host -skipmenu -straightin -map Maps/Demo/Demo.mis");
     MissionState* mission = Program().mission;
     ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr; })) << ReadFile("q3D.log");
     ASSERT_TRUE(fs::exists("multiAutoSave.sav")) << "the host saves the map as it starts";
     const std::string port = std::to_string(Program().network->Server().GetPort());
 
-    auto alpha = StartCopy(alphaFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Alpha", "-skipmenu"});
+    auto alpha = StartCopy(alphaFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Alpha", "-skipmenu", "-straightin"});
     ASSERT_TRUE(TurnMainLoopUntil([&] { return PlayerSquads() == 2 && SquadsArrived(*alpha, 2); }))
         << "host:\n" << ReadFile("q3D.log") << "\nAlpha:\n" << alpha->Log();
     EXPECT_EQ(alpha->CountInLog("Loaded the running game from the server"), 1) << alpha->Log();
@@ -78,7 +78,7 @@ TEST_F(SaveProgramTest, APlayerJoiningMidGameLoadsTheGameAsTheHostHasIt)
         for (int i = 0; squad && i < squad->GetMemberCount(); ++i)
             squad->GetMember(i)->health = health++;
 
-    auto bravo = StartCopy(bravoFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Bravo", "-skipmenu"});
+    auto bravo = StartCopy(bravoFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Bravo", "-skipmenu", "-straightin"});
     ASSERT_TRUE(TurnMainLoopUntil([&] {
         return PlayerSquads() == 3 && SquadsArrived(*bravo, 3) &&
                fs::exists(bravoFolder.path / "multiAutoSave.sav");
@@ -128,7 +128,7 @@ TEST_F(SaveProgramTest, APlayerJoiningMidGameLoadsTheGameAsTheHostHasIt)
 TEST_F(SaveProgramTest, AHostLoadingASavedGameStandsAtHisTeamsSpawnPointAbove)
 {
     RunFolder hostFolder{true};
-    StartHere(hostFolder, "-s 8 -port 0 -name Host -skipmenu -map Maps/Demo/Demo.mis");
+    StartHere(hostFolder, "-s 8 -port 0 -name Host -skipmenu -straightin -map Maps/Demo/Demo.mis");
     MissionState* mission = Program().mission;
     ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr; })) << ReadFile("q3D.log");
     Character* own = mission->roster.controlledCharacter;

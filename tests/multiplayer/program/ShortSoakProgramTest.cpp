@@ -57,7 +57,7 @@ TEST_F(ShortSoakProgramTest, AHostAndThreeClientsPlayAndPartCleanly)
     for (int i = 0; i < kClients; ++i)
         folders.push_back(std::make_unique<RunFolder>(true));
     ASSERT_NO_FATAL_FAILURE(HostHere(hostFolder, "-s " + std::to_string(kClients + 1) +
-                                                     " -port 0 -name Host -cycletime 0 -skipmenu -map " + ArenaMap));
+                                                     " -port 0 -name Host -cycletime 0 -skipmenu -straightin -map " + ArenaMap));
     // The clients come one after another, as players do; every squad stands on every copy.
     std::vector<std::unique_ptr<ProgramRun>> clients;
     ASSERT_NO_FATAL_FAILURE(ClientsJoinHere(clients, folders));
@@ -114,7 +114,7 @@ TEST_F(ShortSoakProgramTest, AHostAndThreeClientsPlayAndPartCleanly)
     const RunResult left = clients[0]->Finish();
     EXPECT_TRUE(left.exited && left.status == 0) << left.status << "\n" << left.errorOutput;
     ASSERT_TRUE(TurnMainLoopUntil([&] { return PlayerSquads() == kClients; })) << ReadFile("q3D.log");
-    clients[0] = StartCopy(*folders[0], {"-c", "127.0.0.1", "-port", HostPortHere(), "-name", "Client1", "-skipmenu"});
+    clients[0] = StartCopy(*folders[0], {"-c", "127.0.0.1", "-port", HostPortHere(), "-name", "Client1", "-skipmenu", "-straightin"});
     ASSERT_TRUE(TurnMainLoopUntil([&] { return EverySquadEverywhere(clients); })) << "host:\n" << ReadFile("q3D.log") << "\nrejoined:\n" << clients[0]->Log();
     for (int i = 0; i < 60; ++i)
         TurnMainLoop();

@@ -149,6 +149,9 @@ TEST(PlayerSlotTest, AHostileTableIsRefusedAndChangesNothing)
         {"one byte long", 0, 0, 0, 1, "1153 bytes"},
         {"an index of 32", 2 * 36 + 6, 1, 32, 0, "player slot 32"},
         {"a name filling its field", 2 * 36 + 8, 25, 'x', 0, "unterminated text of 25 bytes at offset 80"},
+        // The first fault is the reason; the name behind it, with no terminator, is never read.
+        {"an index of 40 before a name filling its field and its padding", 2 * 36 + 6, 30, 40, 0,
+         "player slot 10280 at offset 78"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

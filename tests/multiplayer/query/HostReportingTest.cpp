@@ -102,6 +102,15 @@ TEST_F(HostReportingTest, RunsWhileListedAndEndsWithTheServer)
     EXPECT_EQ(status.rfind("\\gamename\\bexal\\gamever\\1.0\\location\\0\\hostname\\Back/slash", 0), 0u) << status;
     EXPECT_NE(status.find("\\lives\\3"), std::string::npos) << status;
     EXPECT_NE(status.find("\\player_0\\"), std::string::npos) << status;
+    // The players' scores and deaths are the match's.
+    MissionRoster& roster = MissionState::Instance()->roster;
+    const std::int16_t score = 7, deaths = 2;
+    for (int slot = 0; slot < protocol::PlayerSlots; ++slot) {
+        std::memcpy(roster.scoreTable + 2 * slot, &score, 2);
+        std::memcpy(roster.scoreTable + 2 * (protocol::PlayerSlots + slot), &deaths, 2);
+    }
+    const std::string players = Ask("\\players\\");
+    EXPECT_NE(players.find("\\score_0\\7\\deaths_0\\2\\"), std::string::npos) << players;
     EXPECT_NE(status.find("\\queryid\\2.1"), std::string::npos) << status;
 
     // The first frame sent a heartbeat to the master server.
@@ -137,7 +146,7 @@ TEST_F(HostReportingTest, AQueryPortTakenByAnotherCopyGivesWayToAFreeOne)
     place.queryPort = taken.GetPort();
     place.gameName = "bexal";
     std::vector<std::string> lines;
-    QueryReporting reporting(host.Server(), host.Slots(), place, [] { return 0u; },
+    QueryReporting reporting(host.Server(), host.Slots(), {}, place, [] { return 0u; },
                              [&lines](const std::string& line) { lines.push_back(line); });
     ASSERT_TRUE(reporting.IsOpen());
     EXPECT_NE(reporting.GetQueryPort(), taken.GetPort());

@@ -49,7 +49,7 @@ TEST_F(ChatProgramTest, AClientsTypedLineReachesTheHostAndItsTeamLineStaysInItsT
     const std::string portText = StartHostCopy(hostFolder, "Maps/Demo/Demo.mis", host);
     ASSERT_FALSE(portText.empty());
 
-    StartHere(alphaFolder, "-c 127.0.0.1 -port " + portText + " -name Alpha -skipmenu");
+    StartHere(alphaFolder, "-c 127.0.0.1 -port " + portText + " -name Alpha -skipmenu -straightin");
     MissionState* mission = MissionState::Instance();
     ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr; })) << ReadFile("q3D.log");
     ChatLine& line = ChatLine::Instance();

@@ -38,7 +38,7 @@ TEST_F(CoopLongBriefingProgramTest, BothClientsWaitForAHostWhoReadsHisBriefingFo
     for (int i = 0; i < 2; ++i)
         folders.push_back(std::make_unique<RunFolder>(true));
     ASSERT_NO_FATAL_FAILURE(
-        HostHere(hostFolder, std::string("-s 8 -port 0 -name Host -gametype 1 -skipmenu -map ") + CoopMission));
+        HostHere(hostFolder, std::string("-s 8 -port 0 -name Host -gametype 1 -skipmenu -straightin -map ") + CoopMission));
     MissionState* mission = Program().mission;
     std::vector<std::unique_ptr<ProgramRun>> clients;
     ASSERT_NO_FATAL_FAILURE(ClientsJoinHere(clients, folders));

@@ -29,7 +29,7 @@ protected:
     // The cooperative mission hosted here, its enemies made.
     void HostCooperativeGame()
     {
-        ASSERT_NO_FATAL_FAILURE(HostHere(folder, "-s 8 -port 0 -name Host -gametype 1 -skipmenu -map Maps/MPCoop/mission.mis"));
+        ASSERT_NO_FATAL_FAILURE(HostHere(folder, "-s 8 -port 0 -name Host -gametype 1 -skipmenu -straightin -map Maps/MPCoop/mission.mis"));
         mission = MissionState::Instance();
         ASSERT_NE(mission->gameMode, nullptr);
         ASSERT_EQ(mission->gameMode->GetType(), GameMode::CooperativeType);

@@ -40,7 +40,7 @@ protected:
 TEST_F(DuplicateNamesProgramTest, ASecondPlayerOfOneNamePlaysUnderANameOfHisOwnAndTheNoticesNameHim)
 {
     RunFolder hostFolder{true}, firstFolder{true}, secondFolder{true};
-    ASSERT_NO_FATAL_FAILURE(HostHere(hostFolder, "-s 8 -port 0 -name Host -skipmenu -map Maps/Multiplayer/arena.mpb"));
+    ASSERT_NO_FATAL_FAILURE(HostHere(hostFolder, "-s 8 -port 0 -name Host -skipmenu -straightin -map Maps/Multiplayer/arena.mpb"));
     std::unique_ptr<ProgramRun> first, second;
     ASSERT_NO_FATAL_FAILURE(JoinHere(first, firstFolder, "Player", 2));
     ASSERT_NO_FATAL_FAILURE(JoinHere(second, secondFolder, "Player", 3));

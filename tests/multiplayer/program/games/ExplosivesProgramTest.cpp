@@ -50,7 +50,7 @@ protected:
     {
         const std::string port = StartHostCopy(hostFolder, DemoMap, host);
         ASSERT_FALSE(port.empty());
-        StartHere(alphaFolder, "-c 127.0.0.1 -port " + port + " -name Alpha -skipmenu");
+        StartHere(alphaFolder, "-c 127.0.0.1 -port " + port + " -name Alpha -skipmenu -straightin");
         mission = MissionState::Instance();
         // Alpha fits out as a player would on the fit-out screen: the charge and the radio
         // instead of the recruit's default kit.
@@ -59,7 +59,7 @@ protected:
             mission->SetLocalItemName(slot, items[slot]);
         ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr; }))
             << ReadFile("q3D.log");
-        bravo = StartCopy(bravoFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Bravo", "-skipmenu"});
+        bravo = StartCopy(bravoFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Bravo", "-skipmenu", "-straightin"});
         ASSERT_TRUE(TurnMainLoopUntil([&] { return PlayerSquads() == 3 && SquadsArrived(*bravo, 3); }))
             << "Alpha:\n" << ReadFile("q3D.log") << "\nBravo:\n" << bravo->Log() << "\nhost:\n" << host->Log();
     }

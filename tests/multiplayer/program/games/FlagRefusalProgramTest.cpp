@@ -48,13 +48,13 @@ TEST_P(FlagRefusalProgramTest, HisOwnFlagAtHomeIsRefusedInWordsOnHisScreen)
 {
     const bool hostHere = GetParam();
     if (hostHere) {
-        StartHere(hereFolder, std::string("-s 8 -port 0 -name Host -numteams 2 -skipmenu -map ") + FlagsMap);
+        StartHere(hereFolder, std::string("-s 8 -port 0 -name Host -numteams 2 -skipmenu -straightin -map ") + FlagsMap);
         const std::string port = std::to_string(Program().network->Server().GetPort());
-        other = StartCopy(otherFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Joiner", "-skipmenu"});
+        other = StartCopy(otherFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Joiner", "-skipmenu", "-straightin"});
     } else {
         const std::string port = StartHostCopy(otherFolder, FlagsMap, other, {"-numteams", "2"});
         ASSERT_FALSE(port.empty());
-        StartHere(hereFolder, "-c 127.0.0.1 -port " + port + " -name Joiner -skipmenu");
+        StartHere(hereFolder, "-c 127.0.0.1 -port " + port + " -name Joiner -skipmenu -straightin");
     }
     MissionState* mission = MissionState::Instance();
     ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr && PlayerSquads() == 2; }))

@@ -41,7 +41,7 @@ TEST_F(FollowUpMapProgramTest, AOneMapPlaylistGoesOnToTheFollowUpMapItsMissionNa
     ASSERT_NO_FATAL_FAILURE(WriteFollowedMission(joinFolder));
     WriteOneMapPlaylist(hostFolder, 1, FollowedMission);
     ASSERT_NO_FATAL_FAILURE(
-        HostHere(hostFolder, std::string("-s 8 -port 0 -name Host -gametype 1 -skipmenu -map ") + FollowedMission));
+        HostHere(hostFolder, std::string("-s 8 -port 0 -name Host -gametype 1 -skipmenu -straightin -map ") + FollowedMission));
     MissionState* mission = Program().mission;
     std::unique_ptr<ProgramRun> join;
     ASSERT_NO_FATAL_FAILURE(JoinHere(join, joinFolder, "Alpha", 2));

@@ -52,11 +52,11 @@ protected:
         switches.insert(switches.end(), hostSwitches.begin(), hostSwitches.end());
         const std::string port = StartHostCopy(hostFolder, CoopMission, host, switches);
         ASSERT_FALSE(port.empty());
-        StartHere(alphaFolder, "-c 127.0.0.1 -port " + port + " -name Alpha -skipmenu");
+        StartHere(alphaFolder, "-c 127.0.0.1 -port " + port + " -name Alpha -skipmenu -straightin");
         mission = Program().mission;
         ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr; }))
             << ReadFile("q3D.log");
-        bravo = StartCopy(bravoFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Bravo", "-skipmenu"});
+        bravo = StartCopy(bravoFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Bravo", "-skipmenu", "-straightin"});
         ASSERT_TRUE(TurnMainLoopUntil([&] { return PlayerSquads() == 3 && SquadsArrived(*bravo, 3); })) << Logs();
         alpha = mission->roster.controlledCharacter;
         for (const auto& squad : mission->roster.squads)

@@ -252,7 +252,7 @@ TEST_P(GameModeProgramTest, PlayedToItsLimitEveryCopySeesTheSameGame)
 {
     const ModeCase& mode = GetParam();
     RunFolder hostFolder{true}, alphaFolder{true}, bravoFolder{true};
-    std::string switches = std::string("-s 8 -port 0 -name Host -cycletime 10 -skipmenu -map ") + mode.map;
+    std::string switches = std::string("-s 8 -port 0 -name Host -cycletime 10 -skipmenu -straightin -map ") + mode.map;
     for (const std::string& extra : mode.switches)
         switches += " " + extra;
     StartHere(hostFolder, switches);
@@ -267,8 +267,8 @@ TEST_P(GameModeProgramTest, PlayedToItsLimitEveryCopySeesTheSameGame)
             << "the host's player did not take the enemy flag";
     }
 
-    auto alpha = StartCopy(alphaFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Alpha", "-skipmenu", "-viewfile", "view.txt"});
-    auto bravo = StartCopy(bravoFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Bravo", "-skipmenu", "-viewfile", "view.txt"});
+    auto alpha = StartCopy(alphaFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Alpha", "-skipmenu", "-straightin", "-viewfile", "view.txt"});
+    auto bravo = StartCopy(bravoFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Bravo", "-skipmenu", "-straightin", "-viewfile", "view.txt"});
     ASSERT_TRUE(TurnMainLoopUntil([&] {
         return PlayerSquads() == 3 && SquadsArrived(*alpha, 3) &&
                SquadsArrived(*bravo, 3);
@@ -338,11 +338,11 @@ TEST_P(ClientFlagProgramTest, AClientCarrierIsSeenByEveryCopy)
     hostSwitches.insert(hostSwitches.end(), {"-viewfile", "view.txt"});
     const std::string port = StartHostCopy(hostFolder, mode.map, host, hostSwitches);
     ASSERT_FALSE(port.empty());
-    StartHere(alphaFolder, "-c 127.0.0.1 -port " + port + " -name Alpha -skipmenu");
+    StartHere(alphaFolder, "-c 127.0.0.1 -port " + port + " -name Alpha -skipmenu -straightin");
     MissionState* mission = MissionState::Instance();
     bool taken = false;
     const auto joinBravo = [&] {
-        auto bravo = StartCopy(bravoFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Bravo", "-skipmenu", "-viewfile", "view.txt"});
+        auto bravo = StartCopy(bravoFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Bravo", "-skipmenu", "-straightin", "-viewfile", "view.txt"});
         EXPECT_TRUE(TurnMainLoopUntil([&] {
             return mission->roster.controlledCharacter != nullptr && PlayerSquads() == 3 && SquadsArrived(*bravo, 3);
         })) << "Alpha:\n" << ReadFile("q3D.log") << "\nhost:\n" << host->Log() << "\nBravo:\n" << bravo->Log();
@@ -402,7 +402,7 @@ TEST_P(FlagCarrierKillProgramTest, TheHostScoresTheCarriersDeathForTheFlagsTeam)
     hostSwitches.insert(hostSwitches.end(), {"-viewfile", "view.txt"});
     const std::string port = StartHostCopy(hostFolder, mode.map, host, hostSwitches);
     ASSERT_FALSE(port.empty());
-    StartHere(alphaFolder, "-c 127.0.0.1 -port " + port + " -name Alpha -skipmenu");
+    StartHere(alphaFolder, "-c 127.0.0.1 -port " + port + " -name Alpha -skipmenu -straightin");
     MissionState* mission = MissionState::Instance();
     ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr && PlayerSquads() == 2; }))
         << ReadFile("q3D.log") << "\nhost:\n" << host->Log();

@@ -30,7 +30,7 @@ protected:
 TEST_F(HostLostWhileLoadingProgramTest, AJoinWhoseHostGoesWhileItLoadsLeavesTheLevelWithTheLoadsOwnMessage)
 {
     RunFolder hostFolder{true}, joinFolder{true};
-    ASSERT_NO_FATAL_FAILURE(HostHere(hostFolder, std::string("-s 8 -port 0 -name Host -skipmenu -map ") + ArenaMap));
+    ASSERT_NO_FATAL_FAILURE(HostHere(hostFolder, std::string("-s 8 -port 0 -name Host -skipmenu -straightin -map ") + ArenaMap));
     MissionState* mission = Program().mission;
     std::unique_ptr<ProgramRun> join;
     ASSERT_NO_FATAL_FAILURE(JoinHere(join, joinFolder, "Alpha", 2));

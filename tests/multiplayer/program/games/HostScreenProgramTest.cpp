@@ -112,7 +112,7 @@ TEST_F(HostScreenProgramTest, HostedThroughTheScreenAJoinPlaysTheSameMap)
 
     // The join, from the command line, into the running map.
     const std::string port = std::to_string(Program().network->Server().GetPort());
-    auto guest = StartCopy(guestFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Guest", "-skipmenu",
+    auto guest = StartCopy(guestFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Guest", "-skipmenu", "-straightin",
                                          "-viewfile", "view.txt"});
     ASSERT_TRUE(TurnMainLoopUntil([&] { return PlayerSquads() == 2 && SquadsArrived(*guest, 2); }))
         << "host:\n" << ReadFile("q3D.log") << "\nGuest:\n" << guest->Log();

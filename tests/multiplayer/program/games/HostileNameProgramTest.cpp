@@ -45,7 +45,7 @@ TEST_F(HostileNameProgramTest, TheHostKeepsAPlayersControlBytesOutOfItsLogAndIts
     const std::string port = StartHostCopy(hostFolder, "Maps/Demo/Demo.mis", host);
     ASSERT_FALSE(port.empty());
 
-    StartHere(joinFolder, "-c 127.0.0.1 -port " + port + " -name Ev\aJoiner -skipmenu");
+    StartHere(joinFolder, "-c 127.0.0.1 -port " + port + " -name Ev\aJoiner -skipmenu -straightin");
     ASSERT_TRUE(TurnMainLoopUntil([&] { return host->CountInLog("<Network/Client> Ev Joiner has connected.") == 1; }))
         << host->Log();
 

@@ -75,7 +75,7 @@ TEST_P(ItemRoundProgramTest, AfterEachRoundChangeEveryCopyNamesEveryObjectAsTheH
     for (const char* map : round.playlist)
         config.playlists[0].push_back({map, "Map"});
     std::ofstream(hostFolder.path / "host.cfg", std::ios::binary) << WriteHostConfig(config);
-    ASSERT_NO_FATAL_FAILURE(HostHere(hostFolder, std::string("-s 8 -port 0 -name Host -cycletime 1 -skipmenu ") +
+    ASSERT_NO_FATAL_FAILURE(HostHere(hostFolder, std::string("-s 8 -port 0 -name Host -cycletime 1 -skipmenu -straightin ") +
                                                      round.switches + " -map " + round.playlist[0]));
     MissionState* mission = MissionState::Instance();
     std::unique_ptr<ProgramRun> join, other;

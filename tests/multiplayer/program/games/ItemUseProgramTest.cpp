@@ -48,7 +48,7 @@ protected:
     {
         const std::string port = StartHostCopy(hostFolder, map, host);
         ASSERT_FALSE(port.empty());
-        StartHere(alphaFolder, "-c 127.0.0.1 -port " + port + " -name Alpha -skipmenu");
+        StartHere(alphaFolder, "-c 127.0.0.1 -port " + port + " -name Alpha -skipmenu -straightin");
         MissionState* mission = Program().mission;
         ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr && PlayerSquads() == 2; }))
             << ReadFile("q3D.log");

@@ -43,7 +43,7 @@ TEST_F(JoinScreensProgramTest, AJoinDrawsItsScreensAndTakesTheHostsFilesIntoAnEm
     std::filesystem::create_directories(stale.parent_path());
     std::ofstream(stale) << "an item of another host's";
 
-    StartHere(joinFolder, "-c 127.0.0.1 -port " + port + " -name Joiner -skipmenu");
+    StartHere(joinFolder, "-c 127.0.0.1 -port " + port + " -name Joiner -skipmenu -straightin");
     MissionState* mission = MissionState::Instance();
     ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr; })) << ReadFile("q3D.log");
 

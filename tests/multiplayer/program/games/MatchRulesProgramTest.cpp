@@ -93,7 +93,7 @@ TEST_F(MatchRulesProgramTest, ADedicatedServersTimeLimitEndsItsMapWhileAJoinWatc
     // A player joins and watches; from then on the clock runs, and the minute ends the map.
     injectedclock::Inject(mission, [] { return 1.0f / 30.0f; });
     std::unique_ptr<ProgramRun> watcher =
-        StartCopy(joinFolder, {"-c", "127.0.0.1", "-port", HostPortHere(), "-name", "Watcher", "-skipmenu"});
+        StartCopy(joinFolder, {"-c", "127.0.0.1", "-port", HostPortHere(), "-name", "Watcher", "-skipmenu", "-straightin"});
     ASSERT_TRUE(TurnMainLoopUntil([&] {
         return (PlayerSquads() == 1 && watcher->CountInLog("arrived with 1 members") >= 1) || Ended(*watcher);
     })) << "host:\n" << ReadFile("q3D.log") << "\nwatcher:\n" << watcher->Log();
@@ -115,7 +115,7 @@ TEST_F(MatchRulesProgramTest, TheHostsNextMapTakesHostAndJoinToThePlaylistsNextM
 {
     RunFolder hostFolder{true}, joinFolder{true};
     WriteHostConfig(hostFolder, false, 0);
-    ASSERT_NO_FATAL_FAILURE(HostHere(hostFolder, std::string("-s 8 -port 0 -name Host -skipmenu -map ") + ArenaMap));
+    ASSERT_NO_FATAL_FAILURE(HostHere(hostFolder, std::string("-s 8 -port 0 -name Host -skipmenu -straightin -map ") + ArenaMap));
     MissionState* mission = Program().mission;
     std::unique_ptr<ProgramRun> join;
     ASSERT_NO_FATAL_FAILURE(JoinHere(join, joinFolder, "Alpha", 2));
@@ -145,7 +145,7 @@ TEST_F(MatchRulesProgramTest, TheCompassOfACaptureTheFlagGamePointsAtTheEnemysFl
 {
     RunFolder hostFolder{true};
     ASSERT_NO_FATAL_FAILURE(
-        HostHere(hostFolder, std::string("-w 800 -h 600 -s 8 -port 0 -name Host -numteams 2 -skipmenu -map ") + TwoFlagsMap));
+        HostHere(hostFolder, std::string("-w 800 -h 600 -s 8 -port 0 -name Host -numteams 2 -skipmenu -straightin -map ") + TwoFlagsMap));
     MissionState* mission = Program().mission;
     ASSERT_NE(mission->gameMode, nullptr);
     ASSERT_EQ(mission->gameMode->Flags().size(), 2u);
@@ -209,7 +209,7 @@ TEST_F(MatchRulesProgramTest, AJoinSeesThroughItsSoldiersEyesOnlyWhereTheServerS
                                                c.firstPersonOnly ? std::vector<std::string>{"-no3rd"}
                                                                  : std::vector<std::string>{});
         ASSERT_FALSE(port.empty());
-        ASSERT_NO_FATAL_FAILURE(StartHere(joinFolder, "-c 127.0.0.1 -port " + port + " -name Alpha -skipmenu"));
+        ASSERT_NO_FATAL_FAILURE(StartHere(joinFolder, "-c 127.0.0.1 -port " + port + " -name Alpha -skipmenu -straightin"));
         MissionState* mission = Program().mission;
         ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter && PlayerSquads() == 2; }))
             << ReadFile("q3D.log");

@@ -45,7 +45,7 @@ TEST_F(MissionCycleProgramTest, BothCopiesGoOnToTheNextMissionOfTheHostsPlaylist
         config.playlists[HostRules::Cooperative] = {{FirstMission, "Valley Assault"}, {NextMission, "Demo"}};
         std::ofstream(hostFolder.path / "host.cfg", std::ios::binary) << WriteHostConfig(config);
     }
-    ASSERT_NO_FATAL_FAILURE(HostHere(hostFolder, std::string("-s 8 -port 0 -name Host -gametype 1 -skipmenu -map ") + FirstMission));
+    ASSERT_NO_FATAL_FAILURE(HostHere(hostFolder, std::string("-s 8 -port 0 -name Host -gametype 1 -skipmenu -straightin -map ") + FirstMission));
     MissionState* mission = Program().mission;
     std::unique_ptr<ProgramRun> join;
     ASSERT_NO_FATAL_FAILURE(JoinHere(join, joinFolder, "Alpha", 2));

@@ -119,15 +119,15 @@ protected:
 TEST_F(MovementProgramTest, TheHostsWalkIsSeenByBothClients)
 {
     RunFolder hostFolder{true}, alphaFolder{true}, bravoFolder{true};
-    StartHere(hostFolder, std::string("-s 8 -port 0 -name Host -skipmenu -map ") + DemoMap);
+    StartHere(hostFolder, std::string("-s 8 -port 0 -name Host -skipmenu -straightin -map ") + DemoMap);
     MissionState* mission = MissionState::Instance();
     ASSERT_EQ(Application::Instance()->GetState(), mission) << ReadFile("q3D.log");
     // The host's own player asks its server for its squad like everybody.
     ASSERT_TRUE(TurnUntil([&] { return mission->roster.controlledCharacter != nullptr; })) << ReadFile("q3D.log");
     const std::string port = std::to_string(Program().network->Server().GetPort());
 
-    auto alpha = StartCopy(alphaFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Alpha", "-skipmenu"});
-    auto bravo = StartCopy(bravoFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Bravo", "-skipmenu"});
+    auto alpha = StartCopy(alphaFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Alpha", "-skipmenu", "-straightin"});
+    auto bravo = StartCopy(bravoFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Bravo", "-skipmenu", "-straightin"});
     // Every copy has the three players' squads: the host made them, the clients got them.
     ASSERT_TRUE(TurnUntil([&] {
         return PlayerSquads() == 3 && SquadsArrived(*alpha, 3) &&
@@ -157,10 +157,10 @@ TEST_F(MovementProgramTest, AClientsWalkReachesTheHostAndTheOtherClient)
     const std::string portText = StartHostCopy(hostFolder, DemoMap, host);
     ASSERT_FALSE(portText.empty());
 
-    StartHere(alphaFolder, "-c 127.0.0.1 -port " + portText + " -name Alpha -skipmenu");
+    StartHere(alphaFolder, "-c 127.0.0.1 -port " + portText + " -name Alpha -skipmenu -straightin");
     MissionState* mission = MissionState::Instance();
     ASSERT_TRUE(TurnUntil([&] { return mission->roster.controlledCharacter != nullptr; })) << ReadFile("q3D.log");
-    auto bravo = StartCopy(bravoFolder, {"-c", "127.0.0.1", "-port", portText, "-name", "Bravo", "-skipmenu"});
+    auto bravo = StartCopy(bravoFolder, {"-c", "127.0.0.1", "-port", portText, "-name", "Bravo", "-skipmenu", "-straightin"});
     ASSERT_TRUE(TurnUntil([&] { return PlayerSquads() == 3 && SquadsArrived(*bravo, 3); }))
         << "Alpha:\n" << ReadFile("q3D.log") << "\nBravo:\n" << bravo->Log() << "\nhost:\n" << host->Log();
 

@@ -136,7 +136,7 @@ TEST_F(NetworkMenusProgramTest, EquipFromTheEscapeMenuFitsOutOverTheRunningGameA
     const std::string portText = StartHostCopy(hostFolder, "Maps/Demo/Demo.mis", host);
     ASSERT_FALSE(portText.empty());
 
-    StartHere(alphaFolder, "-w 800 -h 600 -c 127.0.0.1 -port " + portText + " -name Alpha -skipmenu");
+    StartHere(alphaFolder, "-w 800 -h 600 -c 127.0.0.1 -port " + portText + " -name Alpha -skipmenu -straightin");
     MissionState* mission = Program().mission;
     ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr; })) << ReadFile("q3D.log");
     const Squad* ownSquad = mission->roster.localSquad;
@@ -180,7 +180,7 @@ TEST_F(NetworkMenusProgramTest, EquipFromTheEscapeMenuFitsOutOverTheRunningGameA
 TEST_F(NetworkMenusProgramTest, AChangeToAnotherMissionGoesThroughItsBriefingAndFitOutWithTheGameKept)
 {
     RunFolder hostFolder{true};
-    StartHere(hostFolder, "-w 800 -h 600 -s 8 -port 0 -name Host -gametype 1 -skipmenu -map " + std::string(CoopMission));
+    StartHere(hostFolder, "-w 800 -h 600 -s 8 -port 0 -name Host -gametype 1 -skipmenu -straightin -map " + std::string(CoopMission));
     MissionState* mission = Program().mission;
     ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr; })) << ReadFile("q3D.log");
 

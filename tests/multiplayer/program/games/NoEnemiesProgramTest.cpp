@@ -34,7 +34,7 @@ protected:
     // The host here on the cooperative mission, once its player's squad is made.
     void Host(const RunFolder& folder, const std::string& extra)
     {
-        StartHere(folder, "-s 8 -port 0 -name Host -gametype 1 -skipmenu -map Maps/MPCoop/mission.mis" + extra);
+        StartHere(folder, "-s 8 -port 0 -name Host -gametype 1 -skipmenu -straightin -map Maps/MPCoop/mission.mis" + extra);
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(TurnMainLoopUntil([] { return MissionState::Instance()->roster.controlledCharacter != nullptr; }))
@@ -59,7 +59,7 @@ TEST_F(NoEnemiesProgramTest, TheHostsSwitchKeepsTheEnemiesOffEveryMachine)
     EXPECT_NE(ReadFile("q3D.log").find(kNoEnemiesLine), std::string::npos) << ReadFile("q3D.log");
 
     const std::string port = std::to_string(Program().network->Server().GetPort());
-    auto join = StartCopy(joinFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Alpha", "-skipmenu"});
+    auto join = StartCopy(joinFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Alpha", "-skipmenu", "-straightin"});
     // The join's level is made once its squad and the host's have arrived.
     ASSERT_TRUE(TurnMainLoopUntil([&] { return PlayerSquads() == 2 && SquadsArrived(*join, 2); }))
         << "host:\n" << ReadFile("q3D.log") << "\njoin:\n" << join->Log();

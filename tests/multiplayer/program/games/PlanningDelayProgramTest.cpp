@@ -19,7 +19,7 @@ TEST_F(PlanningDelayProgramTest, AMatchRestartedOnItsMapWaitsTheHostsPlanningDel
     RunFolder hostFolder{true}, joinFolder{true};
     WriteOneMapPlaylist(hostFolder, 0, ArenaMap);
     ASSERT_NO_FATAL_FAILURE(HostHere(
-        hostFolder, std::string("-s 8 -port 0 -name Host -cycletime 1 -intermission 23 -skipmenu -map ") + ArenaMap));
+        hostFolder, std::string("-s 8 -port 0 -name Host -cycletime 1 -intermission 23 -skipmenu -straightin -map ") + ArenaMap));
     MissionState* mission = Program().mission;
     std::unique_ptr<ProgramRun> join;
     ASSERT_NO_FATAL_FAILURE(JoinHere(join, joinFolder, "Alpha", 2));

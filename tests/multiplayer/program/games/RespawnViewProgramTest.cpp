@@ -42,7 +42,7 @@ protected:
     // The host here with one client joined: a network game whose clock runs.
     void StartGame()
     {
-        ASSERT_NO_FATAL_FAILURE(HostHere(hostFolder, "-s 2 -port 0 -name Host -cycletime 0 -skipmenu -map " +
+        ASSERT_NO_FATAL_FAILURE(HostHere(hostFolder, "-s 2 -port 0 -name Host -cycletime 0 -skipmenu -straightin -map " +
                                                          std::string(kViewArena)));
         ASSERT_NO_FATAL_FAILURE(JoinHere(client, clientFolder, "Client1", 2));
         mission = Program().mission;

@@ -46,7 +46,7 @@ TEST_P(SameMapCycleProgramTest, TheJoinFetchesTheHostsAutomaticSaveAndRestartsTh
     HostConfig config;
     config.playlists[0] = {{map, GetParam().name}};
     std::ofstream(hostFolder.path / "host.cfg", std::ios::binary) << WriteHostConfig(config);
-    ASSERT_NO_FATAL_FAILURE(HostHere(hostFolder, std::string("-s 8 -port 0 -name Host -cycletime 1 -skipmenu ") +
+    ASSERT_NO_FATAL_FAILURE(HostHere(hostFolder, std::string("-s 8 -port 0 -name Host -cycletime 1 -skipmenu -straightin ") +
                                                      GetParam().switches + " -map " + map));
     MissionState* mission = Program().mission;
     std::unique_ptr<ProgramRun> join, other;
@@ -71,6 +71,9 @@ TEST_P(SameMapCycleProgramTest, TheJoinFetchesTheHostsAutomaticSaveAndRestartsTh
     ASSERT_TRUE(mission->squads.RespawnCharacter(fallen, true, true));
     ASSERT_TRUE(TurnMainLoopUntil([&] { return other->CountInLog("Squad of player 1 arrived") >= 2; })) << other->Log();
 
+    const int joinSlot = 1;
+    const std::string loadedLine = "<Network/Server> Player " + std::to_string(joinSlot) + " loaded the automatic save";
+    const int loadedBefore = CountInLogHere(loadedLine);
     // A quarter second a frame: the host's minute runs out in some 240 frames.
     ASSERT_NO_FATAL_FAILURE(RunTimeLimitOutHere(*join));
 
@@ -79,9 +82,8 @@ TEST_P(SameMapCycleProgramTest, TheJoinFetchesTheHostsAutomaticSaveAndRestartsTh
     ASSERT_TRUE(TurnMainLoopUntil([&] { return !mission->match.IsIntermission(); })) << ReadFile("q3D.log");
     EXPECT_EQ(std::string(mission->session.missionFile), map);
     EXPECT_EQ(mission->GetMissionResult(), MissionResult::Running);
-    const int joinSlot = 1;
-    const std::string loadedLine = "<Network/Server> Player " + std::to_string(joinSlot) + " loaded the automatic save";
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return CountInLogHere(loadedLine) == 1; }))
+    // Once as the map's rounds end (the match's start), once with the save the restart fetched.
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return CountInLogHere(loadedLine) == loadedBefore + 2; }))
         << "host:\n" << ReadFile("q3D.log") << "\njoin:\n" << join->Log();
     EXPECT_EQ(join->CountInLog(std::string("The server changes the map to ") + map), 1) << join->Log();
     // The join asked for the save when the restart came and holds the host's whole.

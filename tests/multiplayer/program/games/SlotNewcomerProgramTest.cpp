@@ -19,7 +19,7 @@ class SlotNewcomerProgramTest : public matchsteps::MatchStepsTest {};
 TEST_F(SlotNewcomerProgramTest, ANewcomerInTheSlotOfAPlayerWhoHadLoadedHasLoadedNothing)
 {
     RunFolder hostFolder{true}, firstFolder{true}, secondFolder{true};
-    ASSERT_NO_FATAL_FAILURE(HostHere(hostFolder, std::string("-s 8 -port 0 -name Host -skipmenu -map ") + ArenaMap));
+    ASSERT_NO_FATAL_FAILURE(HostHere(hostFolder, std::string("-s 8 -port 0 -name Host -skipmenu -straightin -map ") + ArenaMap));
     MissionState* mission = Program().mission;
     std::unique_ptr<ProgramRun> first, second;
     ASSERT_NO_FATAL_FAILURE(JoinHere(first, firstFolder, "Alpha", 2));
@@ -32,7 +32,7 @@ TEST_F(SlotNewcomerProgramTest, ANewcomerInTheSlotOfAPlayerWhoHadLoadedHasLoaded
         << ReadFile("q3D.log");
     const std::string connected = "new incoming connection (event 19)";
     const int before = CountInLogHere(connected);
-    second = StartCopy(secondFolder, {"-c", "127.0.0.1", "-port", HostPortHere(), "-name", "Bravo", "-skipmenu"});
+    second = StartCopy(secondFolder, {"-c", "127.0.0.1", "-port", HostPortHere(), "-name", "Bravo", "-skipmenu", "-straightin"});
     ASSERT_TRUE(TurnMainLoopUntil([&] { return CountInLogHere(connected) > before; })) << ReadFile("q3D.log");
     ASSERT_TRUE(Program().network->IsPlayerConnected(slot)) << "Bravo took another slot";
     EXPECT_FALSE(mission->match.Start().loaded[slot]);

@@ -154,7 +154,7 @@ TEST_P(StartPlacesProgramTest, EverySquadStartsAtAPlaceOfItsOwnAndNoCameraInABod
     if (game.clientHere) {
         const std::string port = StartHostCopy(hostFolder, game.map, host, game.switches);
         ASSERT_FALSE(port.empty());
-        ASSERT_NO_FATAL_FAILURE(StartHere(alphaFolder, "-c 127.0.0.1 -port " + port + " -name Alpha -skipmenu"));
+        ASSERT_NO_FATAL_FAILURE(StartHere(alphaFolder, "-c 127.0.0.1 -port " + port + " -name Alpha -skipmenu -straightin"));
         mission = MissionState::Instance();
         // Until its own squad arrives the join looks on from its first camera, which stands in
         // nobody's body either: not the host's, whose squad stands at the map's default start.
@@ -169,18 +169,18 @@ TEST_P(StartPlacesProgramTest, EverySquadStartsAtAPlaceOfItsOwnAndNoCameraInABod
         })) << ReadFile("q3D.log") << "\nhost:\n" << host->Log();
         EXPECT_EQ(firstCamera, "") << "the join's first camera";
         EXPECT_GT(lookedOn, 0) << "the join never looked on before its squad arrived";
-        bravo = StartCopy(bravoFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Bravo", "-skipmenu"});
+        bravo = StartCopy(bravoFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Bravo", "-skipmenu", "-straightin"});
         ASSERT_TRUE(TurnMainLoopUntil([&] { return PlayerSquads() == 3 && SquadsArrived(*bravo, 3); }))
             << "Alpha:\n" << ReadFile("q3D.log") << "\nhost:\n" << host->Log() << "\nBravo:\n" << bravo->Log();
     } else {
-        std::string switches = std::string("-s 8 -port 0 -name Host -skipmenu -map ") + game.map;
+        std::string switches = std::string("-s 8 -port 0 -name Host -skipmenu -straightin -map ") + game.map;
         for (const std::string& extra : game.switches)
             switches += " " + extra;
         ASSERT_NO_FATAL_FAILURE(HostHere(hostFolder, switches));
         mission = MissionState::Instance();
         const std::string port = HostPortHere();
-        alpha = StartCopy(alphaFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Alpha", "-skipmenu"});
-        bravo = StartCopy(bravoFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Bravo", "-skipmenu"});
+        alpha = StartCopy(alphaFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Alpha", "-skipmenu", "-straightin"});
+        bravo = StartCopy(bravoFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Bravo", "-skipmenu", "-straightin"});
         ASSERT_TRUE(TurnMainLoopUntil([&] { return PlayerSquads() == 3 && SquadsArrived(*alpha, 3) && SquadsArrived(*bravo, 3); }))
             << "host:\n" << ReadFile("q3D.log") << "\nAlpha:\n" << alpha->Log() << "\nBravo:\n" << bravo->Log();
     }

@@ -49,7 +49,7 @@ protected:
 TEST_F(VehicleKillProgramTest, TheCarsKillLineNamesTheCarAndNoWeaponListOffersIt)
 {
     ASSERT_NO_FATAL_FAILURE(
-        HostHere(hostFolder, std::string("-s 2 -port 0 -name Host -skipmenu -map ") + programrun::DemoMap));
+        HostHere(hostFolder, std::string("-s 2 -port 0 -name Host -skipmenu -straightin -map ") + programrun::DemoMap));
     MissionState* mission = Program().mission;
     Character& driver = *mission->roster.controlledCharacter;
     PassengerVehicleItem* car = nullptr;

@@ -68,7 +68,7 @@ TEST_F(VehicleLeaverProgramTest, TheCarAClientDroveStaysOnTheHostWhenHeLeaves)
     std::unique_ptr<ProgramRun> host;
     const std::string port = StartHostCopy(hostFolder, DemoMap, host, {"-viewfile", "view.txt"});
     ASSERT_FALSE(port.empty());
-    StartHere(alphaFolder, "-c 127.0.0.1 -port " + port + " -name Alpha -skipmenu");
+    StartHere(alphaFolder, "-c 127.0.0.1 -port " + port + " -name Alpha -skipmenu -straightin");
     MissionState* mission = Program().mission;
     ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr && PlayerSquads() == 2; }))
         << ReadFile("q3D.log") << "\nhost:\n" << host->Log();

@@ -49,13 +49,13 @@ protected:
 TEST_F(VoteProgramTest, KickAndMapChangeVotesRunBetweenTheHostAndAJoinToTheirResults)
 {
     RunFolder hostFolder{true}, alphaFolder{true};
-    StartHere(hostFolder, "-s 8 -port 0 -name Host -skipmenu -map Maps/Demo/Demo.mis");
+    StartHere(hostFolder, "-s 8 -port 0 -name Host -skipmenu -straightin -map Maps/Demo/Demo.mis");
     MissionState* mission = Program().mission;
     ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr; })) << ReadFile("q3D.log");
     std::uint32_t skipped = 0; // how far the host's vote clock runs ahead of the real one
     mission->commands.votes.world.now = [&skipped] { return platform::net::GetTime() + skipped; };
     const std::string port = std::to_string(Program().network->Server().GetPort());
-    auto alpha = StartCopy(alphaFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Alpha", "-skipmenu"});
+    auto alpha = StartCopy(alphaFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Alpha", "-skipmenu", "-straightin"});
     ASSERT_TRUE(TurnMainLoopUntil([&] { return PlayerSquads() == 2 && SquadsArrived(*alpha, 2); }))
         << "host:\n" << ReadFile("q3D.log") << "\njoin:\n" << alpha->Log();
     const int alphaSlot = SlotNamed("Alpha");

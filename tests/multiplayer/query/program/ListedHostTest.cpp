@@ -116,7 +116,7 @@ TEST_F(ListedHostTest, ACommandLineHostThatAsksToBeListedIsOnTheMastersList)
         GTEST_SKIP() << "the master server's port is taken: " << master.ErrorOutput();
     // Straight into the map: the host screen, which lists a host it starts, is never shown.
     ASSERT_EQ(StartProgram("-win -w 400 -h 300 -nosound -nodinput -s 8 -port 0 -name Host "
-                           "-servername \"Listed Server\" -listongamespy -skipmenu -map Maps/Multiplayer/arena.mpb"),
+                           "-servername \"Listed Server\" -listongamespy -skipmenu -straightin -map Maps/Multiplayer/arena.mpb"),
               ProgramStarted)
         << ReadFile("q3D.log");
     ASSERT_TRUE(Program().network->IsServerActive());
@@ -155,7 +155,7 @@ TEST_F(ListedHostTest, AListedHostAnnouncesItsOwnPortItsMapAndItsPlayersAsTheyJo
     if (master.WaitForPort() != masterlisting::MasterPort)
         GTEST_SKIP() << "the master server's port is taken: " << master.ErrorOutput();
     ASSERT_EQ(StartProgram("-win -w 400 -h 300 -nosound -nodinput -s 8 -port 0 -name Host "
-                           "-servername \"Moved Server\" -listongamespy -skipmenu -map Maps/Multiplayer/arena.mpb"),
+                           "-servername \"Moved Server\" -listongamespy -skipmenu -straightin -map Maps/Multiplayer/arena.mpb"),
               ProgramStarted)
         << ReadFile("q3D.log");
     const std::uint16_t gamePort = Program().network->Server().GetPort();
@@ -186,7 +186,7 @@ TEST_F(ListedHostTest, AListedHostAnnouncesItsOwnPortItsMapAndItsPlayersAsTheyJo
 
     RunFolder joinFolder{true};
     ProgramRun join(joinFolder.path, {"-win", "-w", "400", "-h", "300", "-nosound", "-nodinput", "-c", "127.0.0.1",
-                                      "-port", std::to_string(gamePort), "-name", "Joiner", "-skipmenu"});
+                                      "-port", std::to_string(gamePort), "-name", "Joiner", "-skipmenu", "-straightin"});
     EXPECT_TRUE(listedWith(2)) << "players " << players << "\n" << join.Log() << ReadFile("q3D.log");
 
     browser.Disconnect(100);
