@@ -218,18 +218,8 @@ void Soldier::ForgetVanishedTarget()
         target.Clear();
 }
 
-void Soldier::UpdateWariness(float elapsed)
-{
-    const bool firing = heldItem && heldItem->category == CarriedItem::Weapon && heldItem->IsInUse();
-    if (alerted || shotAt || alarmTarget || (target.target && target.hostile) || firing)
-        sinceFoe = 0.0f;
-    else if (sinceFoe < kWaryTime)
-        sinceFoe = std::min(sinceFoe + std::max(elapsed, 0.0f), kWaryTime);
-}
-
 void Soldier::UpdateAI(float elapsed)
 {
-    UpdateWariness(elapsed);
     ForgetVanishedTarget();
     running = false;
     steering.SetTransform(world);

@@ -736,6 +736,8 @@ bool Character::PickUpItem(CarriedItem* item, bool force)
     }
     inventory.insert(where, item);
     item->SetOwner(this);
+    // Carried, it no longer expires as a loose item does.
+    item->SetDeleteTime(0);
     if (std::strcmp(item->name, "Ammo Belt") == 0)
         ammoMergePending = true;
     if (item->category == CarriedItem::Flag)

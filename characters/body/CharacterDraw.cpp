@@ -110,6 +110,10 @@ void Character::DrawFootShadows(Device* dev)
     Matrix3 turn;
     turn.FromAxisAngle(yaw, Vector3(0.0f, 1.0f, 0.0f));
 
+    // The shadows lie on the ground: drawn straight away and leaving the depth alone; the states
+    // they change are put back as they were.
+    const bool zWrite = dev->GetZWrite();
+    const bool sorted = dev->IsSortQueueEnabled();
     dev->SetZWrite(false);
     dev->SetSortQueueEnabled(false);
     for (Bone foot : {LeftFoot, RightFoot}) {
@@ -135,8 +139,8 @@ void Character::DrawFootShadows(Device* dev)
         dev->SetWorldTransform(&placement);
         dev->DrawPrim(footShadow);
     }
-    dev->SetSortQueueEnabled(true);
-    dev->SetZWrite(true);
+    dev->SetSortQueueEnabled(sorted);
+    dev->SetZWrite(zWrite);
 }
 
 bool Character::Draw(Device* dev)
@@ -147,12 +151,10 @@ bool Character::Draw(Device* dev)
     const Vector3 camera = RunningLevel::Scene().CameraPosition();
     const float distance = (camera - position).Length();
 
-    // The level of detail by distance, among the levels the model has.
-    lod = 0;
-    if (distance >= 80.0f && GetLevelModel(2))
-        lod = 2;
-    else if (distance >= 40.0f && GetLevelModel(1))
-        lod = 1;
+    // The level of detail is the update's choice (the mission's detail switch and the levels the
+    // model has); a level without a model falls back to the nearest one below.
+    while (lod > 0 && !GetLevelModel(lod))
+        --lod;
 
     // 2. Skin.
     Material* face = lodMeshes[std::size_t(lod)];

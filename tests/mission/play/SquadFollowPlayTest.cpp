@@ -50,6 +50,10 @@ TEST_P(SquadFollowPlayTest, TheMateToldToFollowKeepsUpWithTheRunningLeader)
     play.PushKey(SDL_SCANCODE_F, false);
     play.Turn();
     EXPECT_EQ(mate->order, OrderFollow);
+    // She holds her fire: a mate free to fire stops to fight the guards she sees on the way, and
+    // this run is about her keeping up.
+    play.Tap(SDL_SCANCODE_J);
+    ASSERT_EQ(mate->fireMode, HoldFire);
 
     // East along the road, round by the lamp, south-west and back to the start.
     const float course[][2] = {{100.0f, 0.0f}, {150.0f, -40.0f}, {100.0f, -80.0f}, {0.0f, 0.0f}};
