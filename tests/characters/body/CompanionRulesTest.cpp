@@ -54,19 +54,23 @@ protected:
 
 } // namespace
 
-TEST_F(CompanionRulesTest, ALoadedVillagerOrDogStartsAtEase)
+TEST_F(CompanionRulesTest, ALoadedEnemyVillagerOrDogKeepsItsAlert)
 {
     const std::function<Soldier&()> makers[] = {
+        [this]() -> Soldier& { return MakeEnemy(); },
         [this]() -> Soldier& { return MakeNeutral(); },
         [this]() -> Soldier& { return MakeDog(); },
     };
     for (const auto& make : makers) {
-        Soldier& guard = make();
-        SCOPED_TRACE(guard.kind);
-        guard.alerted = true;
-        const std::vector<std::uint8_t> bytes = SaveToMemory(guard);
-        LoadFromMemory(guard, bytes);
-        EXPECT_FALSE(guard.alerted) << "it notices the squad again through its senses";
+        for (const bool alerted : {true, false}) {
+            Soldier& guard = make();
+            SCOPED_TRACE(guard.kind);
+            guard.alerted = alerted;
+            const std::vector<std::uint8_t> bytes = SaveToMemory(guard);
+            guard.alerted = !alerted;
+            LoadFromMemory(guard, bytes);
+            EXPECT_EQ(guard.alerted, alerted) << "the loaded guard is the one that was saved";
+        }
     }
 }
 
