@@ -4,7 +4,11 @@
 // the wheel.
 #include "tests/mission/DemoProgramFixture.h"
 
+#include "characters/body/AnimationController.h"
 #include "items/launcher/TruckLauncherItem.h"
+#include "platform/os/Window.h"
+#include "renderer/Device.h"
+#include "tests/support/FramePixels.h"
 #include "items/vehicles/PassengerVehicleItem.h"
 
 #include <cmath>
@@ -68,10 +72,27 @@ TEST_F(DemoTruckUsePlayTest, BesideTheTruckTheUseKeyMansItsLauncherAndEntersItsC
     PressUse();
     EXPECT_TRUE(launcher->IsManned()) << Where();
     EXPECT_EQ(leader->GetHeldItem(), launcher);
+    ASSERT_NE(leader->GetAnimation(), nullptr);
+    EXPECT_EQ(leader->GetAnimation()->GetAnimationSet(), launcher->animationSet);
+    // The launcher's crosshair ring in the crosshair's shared colour (red, see-through), not in
+    // the picture's own orange: the ring's right edge, 24 pixels right of the screen's centre.
+    Device* device = application->GetDevice();
+    const std::vector<std::uint32_t> frame = ReadFrame(device);
+    ASSERT_FALSE(frame.empty());
+    const int width = device->GetTargetWidth(), height = device->GetTargetHeight();
+    const int ringX = width / 2 + 24, ringY = height / 2;
+    const std::uint32_t ring = frame[std::size_t(ringY) * std::size_t(width) + std::size_t(ringX)];
+    EXPECT_FALSE(Near(ring, 0xFF6040u, 16)) << std::hex << ring;
+    EXPECT_GT(int((ring >> 16) & 0xFF), int((ring >> 8) & 0xFF) + 80) << std::hex << ring;
 
-    // The use key leaves it: the rifle is back in the hands, the launcher on the truck.
+    // The use key leaves it: the rifle is back in the hands, the launcher on the truck, the
+    // pointer at the centre.
     PressUse();
     EXPECT_FALSE(launcher->IsManned());
+    int pointerX = 0, pointerY = 0;
+    play.window->GetCursorPosition(pointerX, pointerY);
+    EXPECT_EQ(pointerX, width / 2);
+    EXPECT_EQ(pointerY, height / 2);
     EXPECT_EQ(leader->GetHeldItem(), rifle);
     EXPECT_EQ(launcher->GetCarrier(), truck);
 
