@@ -74,16 +74,24 @@ TEST_F(DemoTruckUsePlayTest, BesideTheTruckTheUseKeyMansItsLauncherAndEntersItsC
     EXPECT_EQ(leader->GetHeldItem(), launcher);
     ASSERT_NE(leader->GetAnimation(), nullptr);
     EXPECT_EQ(leader->GetAnimation()->GetAnimationSet(), launcher->animationSet);
-    // The launcher's crosshair ring in the crosshair's shared colour (red, see-through), not in
-    // the picture's own orange: the ring's right edge, 24 pixels right of the screen's centre.
+    // The launcher's crosshair ring (radius 24 about the screen's centre) in the crosshair's
+    // shared colour (red, see-through), not in the picture's own orange: most of its pixels red.
     Device* device = application->GetDevice();
     const std::vector<std::uint32_t> frame = ReadFrame(device);
     ASSERT_FALSE(frame.empty());
     const int width = device->GetTargetWidth(), height = device->GetTargetHeight();
-    const int ringX = width / 2 + 24, ringY = height / 2;
-    const std::uint32_t ring = frame[std::size_t(ringY) * std::size_t(width) + std::size_t(ringX)];
-    EXPECT_FALSE(Near(ring, 0xFF6040u, 16)) << std::hex << ring;
-    EXPECT_GT(int((ring >> 16) & 0xFF), int((ring >> 8) & 0xFF) + 80) << std::hex << ring;
+    int onRing = 0, red = 0, orange = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            if (std::fabs(std::hypot(float(x - width / 2), float(y - height / 2)) - 24.0f) >= 1.0f)
+                continue;
+            const std::uint32_t pixel = frame[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+            ++onRing;
+            red += int((pixel >> 16) & 0xFF) > int((pixel >> 8) & 0xFF) + 80;
+            orange += Near(pixel, 0xFF6040u, 16);
+        }
+    EXPECT_GT(red, onRing * 3 / 4) << red << " of " << onRing;
+    EXPECT_EQ(orange, 0);
 
     // The use key leaves it: the rifle is back in the hands, the launcher on the truck, the
     // pointer at the centre.
