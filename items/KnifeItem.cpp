@@ -51,7 +51,7 @@ void KnifeItem::PlayUseSound(const Vector3& at)
 
 bool KnifeItem::BeginUse(bool forced)
 {
-    if ((inUse || sinceStab < fireInterval) && !forced)
+    if (!IsReady() && !forced)
         return false;
     if (!owner)
         return false;

@@ -21,6 +21,8 @@ public:
     void Select() override;
     // The stab.
     bool BeginUse(bool forced) override;
+    // Whether an unforced stab would be taken now: not in use and the fire interval over.
+    bool IsReady() const { return !inUse && sinceStab >= fireInterval; }
     float GetSuitability(int targetKind, float distance) override
     {
         (void)distance;

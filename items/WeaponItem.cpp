@@ -261,23 +261,34 @@ void WeaponItem::UpdateTransform(float elapsed)
 void WeaponItem::Draw(Device* device)
 {
     Item::Draw(device);
-    if (!owner || !hasMuzzle || !heldModel || owner->viewMode != 1 || !lastDrawnMesh)
+    if (!owner || !hasMuzzle)
         return;
-    // The muzzle's frame: the held model's orientation at the muzzle point.
+    const bool firstPerson = owner->viewMode == 0;
+    const bool seenFromBehind = owner->viewMode == 1 && heldModel && lastDrawnMesh;
+    if (!firstPerson && !seenFromBehind)
+        return;
+    // The smoke's frame: before the eyes in the first-person view (where the barrel would show),
+    // else the held model's orientation at the muzzle point.
+    const Matrix4& frameOf = firstPerson ? owner->GetAimNode().world : heldModel->world;
     Matrix3 turn;
-    turn.FromMatrix4(heldModel->world);
-    const Vector3 muzzle = heldModel->world.TransformPoint(muzzlePoint);
+    turn.FromMatrix4(frameOf);
+    const Vector3 at = frameOf.TransformPoint(firstPerson ? kFirstPersonSmokePoint : muzzlePoint);
     if (smokeEffect) {
-        smokeEffect->position = muzzle;
+        smokeEffect->position = at;
         smokeEffect->rotation = turn;
-        smokeEffect->UpdateTransform(frameTime);
-        smokeEffect->Draw(device);
+        // Beyond the camera's far distance nobody sees it: it waits.
+        const float far = LevelItemServices().CameraFar();
+        if (far <= 0.0f || (RunningLevel::Scene().CameraPosition() - owner->position).LengthSquared() <= far * far)
+            smokeEffect->UpdateTransform(frameTime);
+        // The first-person view shows no smoke of its own weapon.
+        if (!firstPerson)
+            smokeEffect->Draw(device);
     }
-    if (flashVisible && muzzleFlash) {
+    if (seenFromBehind && flashVisible && muzzleFlash) {
         Matrix4 frame;
         frame.SetIdentity();
         frame.SetRotation(turn);
-        frame.SetTranslation(muzzle);
+        frame.SetTranslation(at);
         muzzleFlash->Draw(device, frame);
     }
 }

@@ -41,6 +41,8 @@ public:
     static constexpr std::uint32_t kBlockSize = 19;
     // The largest deviation of a shot on each axis is half of this, in radians.
     static constexpr float kDeviationScale = 0.14279968f;
+    // Where the smoke stands in the first-person view, in the owner's view frame.
+    static constexpr Vector3 kFirstPersonSmokePoint{0.5f, -0.2f, 3.0f};
 
     WeaponItem();
     ~WeaponItem() override;

@@ -409,6 +409,7 @@ void Character::SetPosition(float x, float y, float z)
 void Character::ResetPosition()
 {
     position = lastSetPosition + Vector3(0.0f, 3.0f, 0.0f);
+    respawned = true;
 }
 
 void Character::PlaceAt(float x, float y, float z)

@@ -284,6 +284,10 @@ public:
     std::uint8_t lives = 255;
     int respawnTime = 0;
     Vector3 lastSetPosition;
+    // Set by ResetPosition, which brings a new life back 3 units above where the character was
+    // set, and cleared by its next update: what measures him against the ground before he has
+    // settled takes the 3 off.
+    bool respawned = false;
     std::uint32_t lastSelectSequence = 0;
     float steadiness = 1.0f;
     float turnAngle = 0.0f;

@@ -619,6 +619,7 @@ void Character::PlayProximitySound(Sound3D* sound, const Vector3& point)
 
 void Character::Update(float t)
 {
+    respawned = false;
     // 1. Timers.
     loadCountdown = std::max(0.0f, loadCountdown - t);
     blinkTime -= t;

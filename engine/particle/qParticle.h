@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -141,6 +142,9 @@ public:
     float startDelay = 0.0f;
     float streakBase = 0.0f, streakEnd = 0.0f, streakDelaySpread = 0.0f, streakDelay = 0.0f;
     float unusedValues[8] = {}; // kept from the file; nothing here gives them a meaning
+    // The first of them (line 33): how far above the point it is started at the game raises an
+    // effect that it starts on the ground (an explosion); 0 when the value is not a number.
+    float HeightOffset() const { return std::isfinite(unusedValues[0]) ? unusedValues[0] : 0.0f; }
 
 private:
     float Random();

@@ -147,17 +147,22 @@ void ExplosiveItem::Explode(const Vector3& direction, const Vector3* mainAt, con
                             parameters.coneAngle);
     services.AddEvent(at, 150.0f, placer, 0.5f, false);
     PlayExplosionSound();
-    StartExplosionEffects(mainAt ? *mainAt : at, mainTurn);
+    StartExplosionEffects(mainAt, mainTurn);
 }
 
-void ExplosiveItem::StartExplosionEffects(const Vector3& mainAt, const Matrix3* mainTurn)
+void ExplosiveItem::StartExplosionEffects(const Vector3* mainAt, const Matrix3* mainTurn)
 {
     // The three are made before any starts: a file that fails starts none, and the player is told
     // why; the damage stands.
     std::vector<std::unique_ptr<qParticle>> effects;
     try {
-        if (!parameters.particleEffect.empty() && parameters.particleEffect != "-")
-            effects.push_back(MakeParticleEffect(parameters.particleEffect.c_str(), mainAt, mainTurn));
+        if (!parameters.particleEffect.empty() && parameters.particleEffect != "-") {
+            effects.push_back(MakeParticleEffect(parameters.particleEffect.c_str(), mainAt ? *mainAt : position, mainTurn));
+            // Set where the explosive lay, it rises by its own height offset; a caller's own
+            // point stands.
+            if (!mainAt)
+                RaiseByHeightOffset(*effects.back());
+        }
         effects.push_back(MakeParticleEffect("GameData/fx/grenade_flak.par", position, nullptr));
         effects.push_back(MakeParticleEffect("GameData/fx/grenade_smoke.par", position, nullptr));
     } catch (const q3DError& error) {

@@ -60,12 +60,12 @@ public:
 protected:
     // The shared explosion: rolled damage and radius scaled by the skill, the blast from 2 units
     // behind the explosive along the direction, the AI's event, the sound and three effects. The
-    // main effect stands at mainAt turned by mainTurn when given, else at the model raised by its
-    // own height.
+    // main effect stands at mainAt turned by mainTurn when given, else at the model raised by the
+    // effect's own height offset.
     void Explode(const Vector3& direction, const Vector3* mainAt = nullptr, const Matrix3* mainTurn = nullptr);
-    // The definition's effect (at mainAt, turned by mainTurn), the flak and the smoke; a file that
-    // fails starts none of them and shows its error for 3 s.
-    void StartExplosionEffects(const Vector3& mainAt, const Matrix3* mainTurn);
+    // The definition's effect (at mainAt, or raised above the model; turned by mainTurn), the flak
+    // and the smoke; a file that fails starts none of them and shows its error for 3 s.
+    void StartExplosionEffects(const Vector3* mainAt, const Matrix3* mainTurn);
     Character* Placer() const;
 
     ExplosiveParameters parameters;

@@ -241,7 +241,7 @@ void MineFieldItem::Blast()
             explosionSound = std::move(sound);
         }
     }
-    StartParticleEffect("GameData/fx/GroundExp/GroundExp.par", explosionPoint, nullptr);
+    StartGroundEffect("GameData/fx/GroundExp/GroundExp.par", explosionPoint);
     StartParticleEffect("GameData/fx/grenade_flak.par", explosionPoint, nullptr);
     StartParticleEffect("GameData/fx/grenade_smoke.par", explosionPoint, nullptr);
 }

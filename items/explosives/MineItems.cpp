@@ -76,7 +76,11 @@ bool APMineItem::TriggeredBy(Character* character, Character* placer)
     if (radius == 0.0f) {
         if (!worldModel || !worldModel->GetMesh())
             return false;
+        // One just brought back for a new life stands 3 above where he was set until he has
+        // settled in his own update: he is measured where he stands.
         Vector3 point = character->position;
+        if (character->respawned)
+            point.y -= 3.0f;
         PlaceWorldModel();
         worldModel->Update(0.0f);
         Matrix4 toModel = worldModel->world;

@@ -7,6 +7,7 @@
 
 #include "app/framework/Application.h"
 #include "app/framework/Options.h"
+#include "characters/body/AnimationController.h"
 #include "characters/body/Character.h"
 #include "characters/level/LevelScene.h"
 #include "characters/level/NetworkSession.h"
@@ -21,12 +22,14 @@
 #include "engine/serial/SaveStream.h"
 #include "engine/sprite/Sprite.h"
 #include "items/ItemDefinition.h"
+#include "items/CrosshairColour.h"
 #include "items/ItemServices.h"
 #include "items/projectiles/Bullet.h"
 #include "items/projectiles/Rocket.h"
 #include "items/vehicles/VehicleItem.h"
 #include "media/Sound3D.h"
 #include "platform/os/Path.h"
+#include "platform/os/Window.h"
 #include "renderer/Device.h"
 
 namespace {
@@ -139,6 +142,9 @@ void TruckLauncherItem::Select()
     gunner = owner;
     if (!gunner)
         return;
+    // The gunner's body starts afresh in the launcher's set: what it played goes.
+    if (AnimationController* animation = gunner->GetAnimation(); animation && animationSet != -1)
+        animation->SetAnimationSet(animationSet);
     gunner->StartAction(kManAction, true);
     gunner->postureLocked = true;
     gunner->turnLocked = true;
@@ -191,6 +197,11 @@ void TruckLauncherItem::Leave()
     bodyRotation.ToMatrix3(rotation);
     position = bodyPosition;
     PlaceBody();
+    // The local player's look starts again from the centre of the screen.
+    if (gunner == RunningLevel::Scene().CurrentPlayer())
+        if (Device* device = Application::Instance()->GetDevice())
+            if (platform::os::Window* window = device->GetWindow())
+                window->SetCursorPosition(device->GetTargetWidth() / 2, device->GetTargetHeight() / 2);
     manned = false;
     gunner = nullptr;
     reloadText.clear();
@@ -405,6 +416,10 @@ void TruckLauncherItem::DrawHUD(Device* device)
         return;
     crosshair->x = (device->GetTargetWidth() - crosshair->GetDrawnTextureWidth()) / 2;
     crosshair->y = (device->GetTargetHeight() - crosshair->GetDrawnTextureHeight()) / 2;
+    crosshair->red = CrosshairTint::kRed;
+    crosshair->green = CrosshairTint::kGreen;
+    crosshair->blue = CrosshairTint::kBlue;
+    crosshair->alpha = CrosshairTint::kAlpha;
     crosshair->Draw(device);
     if (ammoIcon) {
         char text[16];

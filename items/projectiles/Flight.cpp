@@ -63,7 +63,9 @@ bool StartParticleEffects(std::initializer_list<const char*> paths, const Vector
     return true;
 }
 
-bool StartParticleEffect(const char* path, const Vector3& at, const Matrix3* rotation, const float* floorHeight)
+namespace {
+
+bool StartEffect(const char* path, const Vector3& at, const Matrix3* rotation, const float* floorHeight, bool raised)
 {
     std::unique_ptr<qParticle> effect;
     try {
@@ -72,6 +74,25 @@ bool StartParticleEffect(const char* path, const Vector3& at, const Matrix3* rot
         LogToEngine("Error loading %s: %s", path, error.GetText());
         return false;
     }
+    if (raised)
+        RaiseByHeightOffset(*effect);
     ItemsAddParticleEffect(effect.release());
     return true;
+}
+
+} // namespace
+
+bool StartParticleEffect(const char* path, const Vector3& at, const Matrix3* rotation, const float* floorHeight)
+{
+    return StartEffect(path, at, rotation, floorHeight, false);
+}
+
+bool StartGroundEffect(const char* path, const Vector3& at)
+{
+    return StartEffect(path, at, nullptr, nullptr, true);
+}
+
+void RaiseByHeightOffset(qParticle& effect)
+{
+    effect.position.y += effect.HeightOffset();
 }

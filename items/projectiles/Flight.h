@@ -21,6 +21,11 @@ float ProjectileReach(float fallback = 1000.0f);
 // that cannot be read is logged ("Error loading %s: %s") and false.
 bool StartParticleEffect(const char* path, const Vector3& at, const Matrix3* rotation,
                          const float* floorHeight = nullptr);
+// An explosion's effect on the ground: started at the point raised by the effect's own height
+// offset, unturned; a file that cannot be read is logged as above and false.
+bool StartGroundEffect(const char* path, const Vector3& at);
+// Raises a made effect by its own height offset.
+void RaiseByHeightOffset(qParticle& effect);
 // The effects started together at the point, or none of them: when one file cannot be read, the
 // error is logged ("Error loading %s: %s") and the others are dropped too; false then.
 bool StartParticleEffects(std::initializer_list<const char*> paths, const Vector3& at);

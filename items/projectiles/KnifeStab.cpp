@@ -2,6 +2,7 @@
 
 #include "characters/objects/CarriedItem.h"
 #include "characters/body/Character.h"
+#include "characters/enemy/Enemy.h"
 #include "characters/level/LevelScene.h"
 #include "characters/level/RunningLevel.h"
 #include "engine/core/RandomMT.h"
@@ -56,6 +57,10 @@ KnifeStab::KnifeStab(const Vector3& stabStart, const Vector3& stabDirection, flo
             damage = highDamage > lowDamage ? int(draw % std::uint32_t(highDamage - lowDamage)) + lowDamage : lowDamage;
         } else {
             damage = 1000;
+            // Taken unaware, an enemy dies without his death cry.
+            if (victim->kind == Character::EnemyKind)
+                if (auto* enemy = dynamic_cast<Enemy*>(victim))
+                    enemy->deathVoice = 0;
             ItemsCount(5, squadIndex);
         }
         HitResult hit;

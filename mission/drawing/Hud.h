@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Vector.h"
+#include "items/CrosshairColour.h"
 
 #include <cstdint>
 #include <string>
@@ -49,7 +50,7 @@ public:
     static constexpr float AccuracyReach = 40.0f;
     static constexpr float FixedAccuracyDistance = 10.0f;
     static constexpr float AccuracyMarkLength = 8.0f;
-    static constexpr std::uint32_t AccuracyColour = 0x99FF0000u;
+    static constexpr std::uint32_t AccuracyColour = kCrosshairColour;
     static constexpr std::uint32_t IncomingFireColour = 0xFFFF0000u;
     static constexpr float IncomingFireSeconds = 1.5f;
     // The label of the object under the crosshair: below the centre, offering its action when

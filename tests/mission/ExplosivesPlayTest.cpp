@@ -14,6 +14,8 @@
 #include "characters/player/Player.h"
 #include "engine/core/RandomMT.h"
 #include "engine/font/BitmapFont.h"
+#include "engine/mesh/qMesh.h"
+#include "items/ItemModelCache.h"
 #include "items/events/AirStrike.h"
 #include "items/events/AirStrikeItem.h"
 #include "items/events/ScheduledEvent.h"
@@ -114,6 +116,20 @@ protected:
             if (auto* found = dynamic_cast<T*>(item))
                 return found;
         return nullptr;
+    }
+
+    // The sapper's mine laid 40 units off the squad and left to arm.
+    void LayArmedMineAway(Player* sapper, APMineItem*& mine)
+    {
+        mine = Carried<APMineItem>(sapper);
+        ASSERT_NE(mine, nullptr);
+        sapper->MoveTo(sapper->position.x + 40.0f, sapper->position.y + 4.0f, sapper->position.z);
+        Turn(10);
+        sapper->SelectItem(mine);
+        ASSERT_EQ(mine->owner, nullptr);
+        Turn(35);
+        ASSERT_TRUE(mine->IsArmed());
+        ASSERT_FALSE(mine->HasGoneOff()) << "the squad stood far off";
     }
 
     // The numbered item key ("Select Item n", keys 4 to 8) that reaches the item.
@@ -359,16 +375,9 @@ TEST_F(ExplosivesPlayTest, ASquadMateWalkingOntoAnotherMembersArmedMineSetsItOff
     Player* leader = mission->roster.localSquad->GetLeader();
     Player* sapper = mission->roster.localSquad->GetMember(1);
     ASSERT_EQ(leader, mission->roster.controlledCharacter);
-    auto* mine = Carried<APMineItem>(sapper);
-    ASSERT_NE(mine, nullptr);
     // The sapper lays it well away from the squad, and the mate comes from 12 units before it.
-    sapper->MoveTo(sapper->position.x + 40.0f, sapper->position.y + 4.0f, sapper->position.z);
-    Turn(10);
-    sapper->SelectItem(mine);
-    ASSERT_EQ(mine->owner, nullptr);
-    Turn(35);
-    ASSERT_TRUE(mine->IsArmed());
-    EXPECT_FALSE(mine->HasGoneOff()) << "the squad stood far off";
+    APMineItem* mine = nullptr;
+    ASSERT_NO_FATAL_FAILURE(LayArmedMineAway(sapper, mine));
     leader->MoveTo(mine->position.x - 12.0f, mine->position.y + 4.0f, mine->position.z);
     // Facing it: of the four quarter turns, the one whose forward points most along +x.
     float best = -2.0f, facing = 0.0f;
@@ -392,6 +401,40 @@ TEST_F(ExplosivesPlayTest, ASquadMateWalkingOntoAnotherMembersArmedMineSetsItOff
     scriptedinput::PushKey(window->GetSdlWindow(), SDL_SCANCODE_W, false);
     EXPECT_TRUE(goneOff()) << "the mate stands "
                            << std::hypot(leader->position.x - laid.x, leader->position.z - laid.z) << " units from it";
+}
+
+// A mine of the exact box test measures a soldier just brought back for a new life where he was
+// set, not 3 units above it where the respawn puts him until his own update has settled him.
+TEST_F(ExplosivesPlayTest, AnExactBoxMineMeasuresASoldierJustBroughtBackWhereHeWasSet)
+{
+    Player* leader = mission->roster.localSquad->GetLeader();
+    Player* sapper = mission->roster.localSquad->GetMember(1);
+    APMineItem* mine = nullptr;
+    ASSERT_NO_FATAL_FAILURE(LayArmedMineAway(sapper, mine));
+    const_cast<ExplosiveParameters&>(mine->Parameters()).triggerRadius = 0.0f;
+    ASSERT_NE(mine->GetWorldModel(), nullptr);
+    const BoundingBox box = mine->GetWorldModel()->GetMesh()->GetBoundingBox();
+    const Vector3 centre = mine->GetWorldModel()->world.TransformPoint((box.min + box.max) * 0.5f);
+
+    // Set on the mine's middle and brought back: 3 above it until his next update.
+    leader->SetPosition(centre.x, centre.y, centre.z);
+    ASSERT_TRUE(mission->squads.RespawnCharacter(leader, false, true));
+    EXPECT_TRUE(leader->respawned);
+    EXPECT_NEAR(leader->position.y, centre.y + 3.0f, 1e-4f);
+    *leader->GetVelocity() = Vector3(1.0f, 0.0f, 0.0f);
+    const struct {
+        bool respawned;
+        bool goesOff;
+    } cases[] = {{true, true}, {false, false}};
+    for (const auto& c : cases) {
+        leader->respawned = c.respawned;
+        EXPECT_EQ(mine->TriggeredBy(leader, sapper), c.goesOff) << "respawned " << c.respawned;
+    }
+    // His next update clears the flag.
+    leader->respawned = true;
+    *leader->GetVelocity() = Vector3();
+    Turn();
+    EXPECT_FALSE(leader->respawned);
 }
 
 namespace {

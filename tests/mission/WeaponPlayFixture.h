@@ -166,12 +166,15 @@ protected:
     }
 
     // A hostile soldier of the demo model standing in the world, in the mission's character list.
-    Character* NewTarget(const Vector3& position)
+    // A plain body, or the character given (made with its own model), standing at the position.
+    Character* NewTarget(const Vector3& position, std::unique_ptr<Character> made = nullptr)
     {
         RemoveTarget();
-        target = std::make_unique<Character>();
-        target->LoadAnimationInfo();
-        target->LoadModel(device, "GameData/Models/us01.gr2");
+        target = made ? std::move(made) : std::make_unique<Character>();
+        if (!target->GetModel()) {
+            target->LoadAnimationInfo();
+            target->LoadModel(device, "GameData/Models/us01.gr2");
+        }
         target->team = 1;
         target->health = 100;
         target->SetPosition(position.x, position.y, position.z);

@@ -12,6 +12,7 @@
 #include "engine/particle/qParticle.h"
 #include "items/AutoRifleItem.h"
 #include "items/GrenadeItem.h"
+#include "characters/enemy/Enemy.h"
 #include "items/KnifeItem.h"
 #include "items/PlainItems.h"
 #include "items/RPGItem.h"
@@ -239,11 +240,21 @@ public:
         EXPECT_LE(victim->health, 0);
         EXPECT_EQ(mission->roster.statistics.Get(SquadStatistics::KnifeStabs, 0), before.Get(SquadStatistics::KnifeStabs, 0) + 1);
         EXPECT_EQ(mission->roster.statistics.Get(SquadStatistics::SilentKills, 0), before.Get(SquadStatistics::SilentKills, 0) + 1);
-        FramesUntil(60, [knife] { return !knife->IsInUse(); });
+        ASSERT_TRUE(FramesUntil(120, [knife] { return knife->IsReady(); }));
         const Vector3 side(leader->rotation.m[0], 0.0f, leader->rotation.m[2]);
         Character* bystander = NewTarget(leader->position + side * 3.0f);
+        const SquadStatistics aside = mission->roster.statistics;
         Click(PrimaryAction);
+        EXPECT_EQ(mission->roster.statistics.Get(SquadStatistics::KnifeStabs, 0), aside.Get(SquadStatistics::KnifeStabs, 0) + 1);
         EXPECT_EQ(bystander->health, 100);
+        // An enemy taken unaware dies without his death cry.
+        ASSERT_TRUE(FramesUntil(120, [knife] { return knife->IsReady(); }));
+        auto* guard = static_cast<Enemy*>(NewTarget(
+            Ahead(3.0f), std::make_unique<Enemy>("GameData/Models/enemy.gr2", "GameData/AI/infantry.sns", nullptr, 0)));
+        ASSERT_EQ(guard->deathVoice, 1);
+        Click(PrimaryAction);
+        EXPECT_LE(guard->health, 0);
+        EXPECT_EQ(guard->deathVoice, 0);
     }
 
     void FireSingleShots(Item* item)

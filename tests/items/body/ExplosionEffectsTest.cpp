@@ -1,5 +1,6 @@
 // The effects of an explosive going off: its own effect, the flak and the smoke start together; an
-// effect file that cannot be read starts none of them and is shown to the player for 3 s.
+// effect file that cannot be read starts none of them and is shown to the player for 3 s; a mine's
+// own effect rises by the effect's height offset.
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,8 @@
 #include "items/ItemFactory.h"
 #include "items/NoLevelItems.h"
 #include "items/explosives/ChargeItems.h"
+#include "items/explosives/MineItems.h"
+#include "tools/demodata/writers/ParticleWriter.h"
 #include "tests/items/body/ItemFixture.h"
 
 namespace {
@@ -34,17 +37,18 @@ protected:
         ItemTest::TearDown();
     }
 
-    // A remote charge whose definition names the effect.
-    std::unique_ptr<Item> MakeCharge(const std::string& effect)
+    // An explosive of the keyword whose definition names the effect (a mine's trigger radius follows).
+    std::unique_ptr<Item> MakeExplosive(const std::string& effect, const std::string& keyword = "RemotelyDetonatedExplosive")
     {
-        const std::string text = "Test Charge\nText\n-\n1\n0\n0\n2\n0\nRemotelyDetonatedExplosive\nUnarmed\n@\n@\n@\nN/A\n"
+        const std::string text = "Test Explosive\nText\n-\n1\n0\n0\n2\n0\n" + keyword +
+                                 "\nUnarmed\n@\n@\n@\nN/A\n"
                                  "1\nGameData/Items/APMine/boom02.wav\n300\n500\n12\n0\n"
                                  "GameData/Items/APMine/place.wav\n" +
-                                 effect + "\n";
+                                 effect + "\n6\n";
         std::filesystem::create_directories("Defs");
-        WriteFile("Defs/charge.idf", std::vector<std::uint8_t>(text.begin(), text.end()));
-        EXPECT_TRUE(LoadItemDefinition("Defs/charge.idf", definition));
-        return std::unique_ptr<Item>(CreateItemFromDefinition(&definition, "Test Charge"));
+        WriteFile("Defs/explosive.idf", std::vector<std::uint8_t>(text.begin(), text.end()));
+        EXPECT_TRUE(LoadItemDefinition("Defs/explosive.idf", definition));
+        return std::unique_ptr<Item>(CreateItemFromDefinition(&definition, "Test Explosive"));
     }
 
     ItemDefinition definition;
@@ -68,7 +72,7 @@ TEST_F(ExplosionEffectsTest, AnEffectThatFailsStartsNoneAndIsShownForThreeSecond
         SCOPED_TRACE(c.effect);
         application->ClearMessages();
         items.started.clear();
-        std::unique_ptr<Item> item = MakeCharge(c.effect);
+        std::unique_ptr<Item> item = MakeExplosive(c.effect);
         auto* charge = dynamic_cast<RemoteExplosiveItem*>(item.get());
         ASSERT_NE(charge, nullptr);
         charge->position = Vector3(10.0f, 0.0f, 10.0f);
@@ -84,6 +88,33 @@ TEST_F(ExplosionEffectsTest, AnEffectThatFailsStartsNoneAndIsShownForThreeSecond
         EXPECT_EQ(told, c.told);
     }
     application->ClearMessages();
+}
+
+// A mine's own effect rises above where it lay by the height offset its file gives, and the flak
+// and the smoke start where it lay; the remote charge sets its own effect at a point of its own.
+TEST_F(ExplosionEffectsTest, TheMinesOwnEffectRisesByTheEffectsHeightOffset)
+{
+    ParticleFileSettings raised;
+    raised.unusedValues[0] = 2.5f;
+    std::filesystem::create_directories("Defs");
+    WriteFile("Defs/raised.par", WriteParticleFile(raised));
+    const struct {
+        const char* keyword;
+        float rise;
+    } cases[] = {{"APMine", 2.5f}, {"RemotelyDetonatedExplosive", 0.0f}}; // the charge has no model to lift it
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keyword);
+        items.started.clear();
+        std::unique_ptr<Item> item = MakeExplosive("Defs/raised.par", c.keyword);
+        auto* explosive = dynamic_cast<ExplosiveItem*>(item.get());
+        ASSERT_NE(explosive, nullptr);
+        explosive->position = Vector3(10.0f, 1.0f, 10.0f);
+        EXPECT_TRUE(explosive->Detonate(false));
+        ASSERT_EQ(items.started.size(), 3u);
+        EXPECT_FLOAT_EQ(items.started[0]->position.y, 1.0f + c.rise);
+        for (std::size_t i : {1u, 2u})
+            EXPECT_FLOAT_EQ(items.started[i]->position.y, 1.0f) << i;
+    }
 }
 
 } // namespace

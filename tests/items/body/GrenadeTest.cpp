@@ -1,7 +1,11 @@
 // Grenades over a hand-placed map: the bounce path on a seeded generator, head-on stops, the impact
-// fuse, leaving the camera's reach, the saved block, and the hand grenade's throw.
+// fuse, leaving the camera's reach, the saved block, the hand grenade's throw, and its missing sounds.
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/framework/Application.h"
@@ -10,12 +14,14 @@
 #include "characters/level/RunningLevel.h"
 #include "engine/core/RandomMT.h"
 #include "items/GrenadeItem.h"
+#include "items/ItemDefinition.h"
 #include "items/ItemFactory.h"
 #include "items/ItemServices.h"
 #include "items/NoLevelItems.h"
 #include "items/projectiles/GrenadeProjectile.h"
 #include "items/projectiles/SavedProjectiles.h"
 #include "tests/characters/LevelFake.h"
+#include "tests/characters/LoopbackVoices.h"
 #include "tests/characters/body/CharacterFixture.h"
 #include "tests/support/ErrorText.h"
 #include "tests/world/WorldFixture.h"
@@ -249,4 +255,42 @@ TEST_F(GrenadeTest, HeldLongerThrowsHarderAndTheLastOneIsDropped)
     EXPECT_FALSE(soldier.OwnsItem(grenades));
     EXPECT_FALSE(grenades->BeginUse(false));
     thrown.clear(); // both finished: the item deletes itself
+}
+
+// With sound on, a grenade whose sound file is missing is not made: its explosion sound is an
+// "Error loading" error, its throw, pin and draw sounds a "Can't load" one, each naming the file.
+TEST_F(GrenadeTest, AMissingSoundStopsTheGrenadeBeingMadeAndNamesTheFile)
+{
+    std::unique_ptr<SoundSystem> sound = OpenLoopbackSoundSystem();
+    ASSERT_NE(sound, nullptr);
+    Application::Instance()->SetSoundSystem(sound.get());
+    LevelFake animations;
+    animations.everyName = 0;
+    std::ifstream in("GameData/Items/Grenades.idf", std::ios::binary);
+    const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(original.empty());
+    std::filesystem::create_directories("Defs");
+    const struct {
+        const char* line;
+        const char* error;
+    } cases[] = {
+        {"GameData/Items/Grenades/Grenade_Explosion.wav", "Error loading Defs/gone.wav"},
+        {"GameData/Items/Grenades/throw.wav", "Can't load Defs/gone.wav"},
+        {"GameData/Items/Grenades/pin.wav", "Can't load Defs/gone.wav"},
+        {"GameData/Items/Grenades/draw.wav", "Can't load Defs/gone.wav"},
+        {"no line: every sound there", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::string text = original;
+        if (const std::size_t at = text.find(std::string(c.line) + "\r\n"); at != std::string::npos)
+            text.replace(at, std::strlen(c.line), "Defs/gone.wav");
+        std::ofstream("Defs/grenade.idf", std::ios::binary) << text;
+        ItemDefinition definition;
+        ASSERT_TRUE(LoadItemDefinition("Defs/grenade.idf", definition));
+        std::unique_ptr<CarriedItem> made;
+        EXPECT_EQ(ErrorText([&] { made.reset(CreateItemFromDefinition(&definition, "Frag Grenade")); }), c.error);
+        EXPECT_EQ(made != nullptr, c.error[0] == '\0');
+    }
+    Application::Instance()->SetSoundSystem(nullptr);
 }

@@ -1,12 +1,16 @@
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "engine/core/RandomMT.h"
 #include "engine/mesh/qMesh.h"
+#include "characters/level/RunningLevel.h"
 #include "items/ItemServices.h"
+#include "items/NoLevelItems.h"
 #include "items/WeaponItem.h"
 #include "tests/items/body/ItemFixture.h"
 #include "tests/support/ErrorText.h"
+#include "tools/demodata/writers/ParticleWriter.h"
 #include "tools/demodata/writers/TgaWriter.h"
 
 namespace {
@@ -35,6 +39,24 @@ protected:
         weapon.ReadDefinition(definition);
     }
 
+    // The test's own items folder and "Models/gun.q3d": a gun with its muzzle marked by the
+    // "Flash" material.
+    void WriteGun()
+    {
+        std::filesystem::remove("GameData"); // the demo data's folder; this test writes its own
+        std::filesystem::create_directories("GameData/Items");
+        WriteFile("Models/muzzle.tga", WriteTga(TgaImage(4, 4, 0xFFFFFF00u), 24));
+        Q3dObject gun;
+        gun.materials.push_back(Q3dMaterial{});
+        Q3dMaterial flash;
+        flash.name = "Flash";
+        flash.texture0 = "muzzle.tga";
+        gun.materials.push_back(flash);
+        AddQ3dBox(gun, 5, 5, 20, 0);
+        AddQ3dBox(gun, 1, 1, 1, 1);
+        WriteFile("Models/gun.q3d", WriteQ3dModel({gun}));
+    }
+
     ItemDefinition definition;
 };
 
@@ -42,19 +64,7 @@ protected:
 
 TEST_F(WeaponItemTest, ReadsTheWeaponBlockAndFindsTheMuzzle)
 {
-    std::filesystem::remove("GameData"); // the demo data's folder; this test writes its own
-    std::filesystem::create_directories("GameData/Items");
-    WriteFile("Models/muzzle.tga", WriteTga(TgaImage(4, 4, 0xFFFFFF00u), 24));
-    Q3dObject gun;
-    gun.materials.push_back(Q3dMaterial{});
-    Q3dMaterial flash;
-    flash.name = "Flash";
-    flash.texture0 = "muzzle.tga";
-    gun.materials.push_back(flash);
-    AddQ3dBox(gun, 5, 5, 20, 0);
-    AddQ3dBox(gun, 1, 1, 1, 1);
-    WriteFile("Models/gun.q3d", WriteQ3dModel({gun}));
-
+    WriteGun();
     WeaponItem weapon;
     Read(weapon, WeaponText("Models/gun.q3d"));
     EXPECT_EQ(weapon.category, CarriedItem::Weapon);
@@ -279,5 +289,47 @@ TEST_F(WeaponItemTest, AWeaponFromAHostileDefinitionLoadsItsOwnBlock)
         EXPECT_EQ(ErrorText([&] { copy.Load(&in); }), "");
         EXPECT_EQ(copy.magazineCapacity, weapon.magazineCapacity);
         EXPECT_EQ(copy.magazines, weapon.magazines);
+    }
+}
+
+// In the first-person view the muzzle smoke stands before the eyes, half a unit right and 0.2 down
+// at 3 ahead, and is not drawn; it runs on only while the camera is within its far distance of
+// the owner.
+TEST_F(WeaponItemTest, TheFirstPersonSmokeStandsBeforeTheEyesAndWaitsBeyondTheCamerasReach)
+{
+    struct FarItems : NoLevelItems {
+        float CameraFar() override { return 400.0f; }
+    } items;
+    std::optional<RunningLevel> level;
+    level.emplace(RunningLevel::Services{.items = &items});
+    WriteGun();
+    WriteFile("smoke.par", WriteParticleFile(ParticleFileSettings{}));
+    WriteFile("ammo.tga", WriteTga(TgaImage(4, 4, 0xFFFFFFFFu), 24));
+    HumanCharacter owner;
+    owner.position = Vector3(20.0f, 5.0f, 30.0f);
+    owner.viewMode = 0;
+    owner.GetAimNode().world.SetIdentity();
+    owner.GetAimNode().world.SetTranslation(owner.position);
+    const struct {
+        float cameraDistance;
+        bool runs;
+    } cases[] = {{50.0f, true}, {399.0f, true}, {401.0f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cameraDistance);
+        WeaponItem weapon;
+        Read(weapon, WeaponText("Models/gun.q3d"));
+        weapon.LoadSmokeAndAmmoIcon();
+        ASSERT_TRUE(weapon.hasMuzzle);
+        ASSERT_NE(weapon.smokeEffect, nullptr);
+        weapon.owner = &owner;
+        weapon.frameTime = 0.1f;
+        levelFake.cameraAt = owner.position + Vector3(0.0f, 0.0f, c.cameraDistance);
+        weapon.Draw(device);
+        const Vector3 at = weapon.smokeEffect->position;
+        EXPECT_NEAR(at.x, 20.5f, 1e-4f);
+        EXPECT_NEAR(at.y, 4.8f, 1e-4f);
+        EXPECT_NEAR(at.z, 33.0f, 1e-4f);
+        EXPECT_FLOAT_EQ(weapon.smokeEffect->GetTimeSinceStart(), c.runs ? 0.1f : 0.0f);
+        weapon.owner = nullptr;
     }
 }

@@ -4,7 +4,11 @@
 // the wheel.
 #include "tests/mission/DemoProgramFixture.h"
 
+#include "characters/body/AnimationController.h"
 #include "items/launcher/TruckLauncherItem.h"
+#include "platform/os/Window.h"
+#include "renderer/Device.h"
+#include "tests/support/FramePixels.h"
 #include "items/vehicles/PassengerVehicleItem.h"
 
 #include <cmath>
@@ -68,10 +72,35 @@ TEST_F(DemoTruckUsePlayTest, BesideTheTruckTheUseKeyMansItsLauncherAndEntersItsC
     PressUse();
     EXPECT_TRUE(launcher->IsManned()) << Where();
     EXPECT_EQ(leader->GetHeldItem(), launcher);
+    ASSERT_NE(leader->GetAnimation(), nullptr);
+    EXPECT_EQ(leader->GetAnimation()->GetAnimationSet(), launcher->animationSet);
+    // The launcher's crosshair ring (radius 24 about the screen's centre) in the crosshair's
+    // shared colour (red, see-through), not in the picture's own orange: most of its pixels red.
+    Device* device = application->GetDevice();
+    const std::vector<std::uint32_t> frame = ReadFrame(device);
+    ASSERT_FALSE(frame.empty());
+    const int width = device->GetTargetWidth(), height = device->GetTargetHeight();
+    int onRing = 0, red = 0, orange = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            if (std::fabs(std::hypot(float(x - width / 2), float(y - height / 2)) - 24.0f) >= 1.0f)
+                continue;
+            const std::uint32_t pixel = frame[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+            ++onRing;
+            red += int((pixel >> 16) & 0xFF) > int((pixel >> 8) & 0xFF) + 80;
+            orange += Near(pixel, 0xFF6040u, 16);
+        }
+    EXPECT_GT(red, onRing * 3 / 4) << red << " of " << onRing;
+    EXPECT_EQ(orange, 0);
 
-    // The use key leaves it: the rifle is back in the hands, the launcher on the truck.
+    // The use key leaves it: the rifle is back in the hands, the launcher on the truck, the
+    // pointer at the centre.
     PressUse();
     EXPECT_FALSE(launcher->IsManned());
+    int pointerX = 0, pointerY = 0;
+    play.window->GetCursorPosition(pointerX, pointerY);
+    EXPECT_EQ(pointerX, width / 2);
+    EXPECT_EQ(pointerY, height / 2);
     EXPECT_EQ(leader->GetHeldItem(), rifle);
     EXPECT_EQ(launcher->GetCarrier(), truck);
 
