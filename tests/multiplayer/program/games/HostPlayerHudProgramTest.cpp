@@ -43,10 +43,11 @@ TEST_F(HostPlayerHudProgramTest, TheHostsPlayerIsServedAsAPlayerAndAnotherPlayer
     Player* soldier = LeaderOf(alpha);
     ASSERT_NE(soldier, nullptr);
     const std::string name = "Alpha (" + std::to_string(alpha) + ")";
-    EXPECT_EQ(SoldierLabels{*Application::Instance(), mission->level, mission->roster, mission->squads, mission->session}.Of(*soldier), name);
+    const SoldierLabels labels{*Application::Instance(), mission->level, mission->roster, mission->squads, mission->session};
+    EXPECT_EQ(labels.Of(*soldier), name);
     // His death as the host takes it when his machine reports it.
     soldier->Die(false, -1, -1, "");
-    EXPECT_EQ(SoldierLabels{*Application::Instance(), mission->level, mission->roster, mission->squads, mission->session}.Of(*soldier), name + " (KIA)");
+    EXPECT_EQ(labels.Of(*soldier), name + " (KIA)");
 
     EndJoin(join);
 }
