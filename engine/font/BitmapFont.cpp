@@ -1,7 +1,6 @@
 #include "engine/font/BitmapFont.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -284,19 +283,9 @@ int BitmapFont::DrawText(Device* device, int x, int y, float scale, const char* 
     sprite->red = red;
     sprite->green = green;
     sprite->blue = blue;
-    // The letters go out together, a run of them in one draw.
-    std::array<Sprite::Piece, 64> pieces;
-    std::size_t held = 0;
-    auto place = [&](int atX, int atY, float u0, float v0, float u1, float v1) {
-        if (held == pieces.size()) {
-            sprite->DrawPieces(device, pieces.data(), int(held));
-            held = 0;
-        }
-        Sprite::Piece& piece = pieces[held++];
-        piece.x = atX;
-        piece.y = atY;
+    auto setRectangle = [&](float u0, float v0, float u1, float v1) {
         const float corners[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
-        std::memcpy(piece.texCoords, corners, sizeof(corners));
+        std::memcpy(sprite->texCoords, corners, sizeof(corners));
     };
 
     float penX = float(x), penY = float(y);
@@ -308,8 +297,12 @@ int BitmapFont::DrawText(Device* device, int x, int y, float scale, const char* 
                 const Glyph& a = glyphs['A'];
                 const int textureWidth = sprite->GetDrawnTextureWidth();
                 const float sliver = textureWidth > 0 ? 2.0f / float(textureWidth) : 0.0f;
-                for (int i = 0; i < count; ++i)
-                    place(int(penX) + i, int(penY), a.u0 - sliver, a.v0, a.u0, a.v1);
+                setRectangle(a.u0 - sliver, a.v0, a.u0, a.v1);
+                for (int i = 0; i < count; ++i) {
+                    sprite->x = int(penX) + i;
+                    sprite->y = int(penY);
+                    sprite->Draw(device);
+                }
             }
             penX += float(count);
         } else if (c == '\n') {
@@ -317,12 +310,13 @@ int BitmapFont::DrawText(Device* device, int x, int y, float scale, const char* 
             penY += scale * float(lineHeight >= 1 ? lineHeight : glyphHeight);
         } else if (glyphs[c].width != 0) {
             const Glyph& glyph = glyphs[c];
-            place(int(penX), int(penY), glyph.u0 + uOffset, glyph.v0 + vOffset, glyph.u1 + uOffset, glyph.v1 + vOffset);
+            sprite->x = int(penX);
+            sprite->y = int(penY);
+            setRectangle(glyph.u0 + uOffset, glyph.v0 + vOffset, glyph.u1 + uOffset, glyph.v1 + vOffset);
+            sprite->Draw(device);
             penX += float(fixedAdvance != -1 ? fixedAdvance : glyph.width) * scale + scale * float(letterSpacing);
         }
     }
-    if (held > 0)
-        sprite->DrawPieces(device, pieces.data(), int(held));
     if (!smoothFiltering)
         device->SetFilter(savedFilter, 2);
     return 1;

@@ -1,9 +1,7 @@
 #include "engine/sprite/Sprite.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstring>
 #include <string>
 
 #include "engine/core/Matrix.h"
@@ -95,16 +93,7 @@ int Sprite::GetDrawnTextureHeight() const
 
 bool Sprite::Draw(Device* device)
 {
-    Piece piece;
-    piece.x = x;
-    piece.y = y;
-    std::memcpy(piece.texCoords, texCoords, sizeof texCoords);
-    return DrawPieces(device, &piece, 1);
-}
-
-bool Sprite::DrawPieces(Device* device, const Piece* pieces, int count)
-{
-    if (!device || !pieces || count <= 0)
+    if (!device)
         return false;
     const float halfWidth = float(device->GetTargetWidth() / 2);
     const float halfHeight = float(device->GetTargetHeight() / 2);
@@ -113,6 +102,15 @@ bool Sprite::DrawPieces(Device* device, const Piece* pieces, int count)
 
     const int w = GetDrawnTextureWidth();
     const int h = GetDrawnTextureHeight();
+    float minU = texCoords[0][0], maxU = minU, minV = texCoords[0][1], maxV = minV;
+    for (const auto& uv : texCoords) {
+        minU = std::min(minU, uv[0]);
+        maxU = std::max(maxU, uv[0]);
+        minV = std::min(minV, uv[1]);
+        maxV = std::max(maxV, uv[1]);
+    }
+    const int drawnWidth = int(float(w) * maxU) - int(float(w) * minU);
+    const int drawnHeight = int(float(h) * maxV) - int(float(h) * minV);
 
     device->SetZWrite(false);
     const bool fog = device->GetFogEnable();
@@ -130,6 +128,19 @@ bool Sprite::DrawPieces(Device* device, const Piece* pieces, int count)
         color = PackSpriteColor(alpha, red, green, blue);
     }
 
+    const float left = float(x) / halfWidth - 1.0f;
+    const float right = (float(drawnWidth) * scale + float(x)) / halfWidth - 1.0f;
+    const float top = float(y) / halfHeight - 1.0f;
+    const float bottom = (float(drawnHeight) * scale + float(y)) / halfHeight - 1.0f;
+    const float corners[4][2] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+    SpriteVertex vertices[4];
+    for (int i = 0; i < 4; ++i)
+        vertices[i] = SpriteVertex{{corners[i][0], corners[i][1], depth},
+                                   color,
+                                   {texCoords[i][0], texCoords[i][1]},
+                                   {texCoords[i][0], texCoords[i][1]}};
+    static const std::uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+
     Matrix4 view, projection;
     device->GetViewTransform(&view);
     device->GetProjectionTransform(&projection);
@@ -144,46 +155,7 @@ bool Sprite::DrawPieces(Device* device, const Piece* pieces, int count)
 
     VertexLayout layout;
     layout.InitColoredTextured2();
-    // Drawn in runs of a bounded size kept on the stack, so that a long text needs no allocation
-    // and no huge upload; the pieces keep their order, as separate draws did.
-    constexpr int RunPieces = 64;
-    const int run = std::min(count, RunPieces);
-    std::array<SpriteVertex, RunPieces * 4> vertices;
-    std::array<std::uint16_t, RunPieces * 6> indices;
-    for (int i = 0; i < run; ++i) {
-        const std::uint16_t first = std::uint16_t(i * 4);
-        const std::uint16_t quad[6] = {0, 1, 2, 0, 2, 3};
-        for (int k = 0; k < 6; ++k)
-            indices[std::size_t(i) * 6 + std::size_t(k)] = std::uint16_t(first + quad[k]);
-    }
-    for (int done = 0; done < count; done += run) {
-        const int pieceCount = std::min(run, count - done);
-        for (int i = 0; i < pieceCount; ++i) {
-            const Piece& piece = pieces[done + i];
-            const auto& uvs = piece.texCoords;
-            float minU = uvs[0][0], maxU = minU, minV = uvs[0][1], maxV = minV;
-            for (const auto& uv : uvs) {
-                minU = std::min(minU, uv[0]);
-                maxU = std::max(maxU, uv[0]);
-                minV = std::min(minV, uv[1]);
-                maxV = std::max(maxV, uv[1]);
-            }
-            const int drawnWidth = int(float(w) * maxU) - int(float(w) * minU);
-            const int drawnHeight = int(float(h) * maxV) - int(float(h) * minV);
-            const float left = float(piece.x) / halfWidth - 1.0f;
-            const float right = (float(drawnWidth) * scale + float(piece.x)) / halfWidth - 1.0f;
-            const float top = float(piece.y) / halfHeight - 1.0f;
-            const float bottom = (float(drawnHeight) * scale + float(piece.y)) / halfHeight - 1.0f;
-            const float corners[4][2] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
-            for (int c = 0; c < 4; ++c)
-                vertices[std::size_t(i) * 4 + std::size_t(c)] = SpriteVertex{{corners[c][0], corners[c][1], depth},
-                                                                              color,
-                                                                              {uvs[c][0], uvs[c][1]},
-                                                                              {uvs[c][0], uvs[c][1]}};
-        }
-        device->DrawUserPrimitives(PrimTriangleList, vertices.data(), pieceCount * 4, &layout, indices.data(),
-                                   pieceCount * 6, &material);
-    }
+    device->DrawUserPrimitives(PrimTriangleList, vertices, 4, &layout, indices, 6, &material);
 
     device->SetSortQueueEnabled(sorting);
     device->SetViewTransform(&view);

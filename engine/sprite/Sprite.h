@@ -23,17 +23,6 @@ public:
     virtual void Release();
     virtual bool Draw(Device* device);
 
-    // One rectangle of the texture at a place of its own: a letter of a line of text.
-    struct Piece {
-        std::int32_t x = 0;
-        std::int32_t y = 0;
-        float texCoords[4][2] = {}; // as the sprite's own
-    };
-    // Draws the pieces as Draw draws the sprite at each piece's place with its corners, with the
-    // sprite's size, scale, colour and depth, in one draw call instead of one a piece (a line of
-    // text is one draw, not one a letter).
-    bool DrawPieces(Device* device, const Piece* pieces, int count);
-
     // The texture's size when width / height are -1.
     int GetDrawnTextureWidth() const;
     int GetDrawnTextureHeight() const;

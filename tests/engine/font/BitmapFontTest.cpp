@@ -149,24 +149,21 @@ TEST_F(BitmapFontTest, TextWidthIsTheWidestLine)
     EXPECT_EQ(font->GetLineHeight(), 16);
 }
 
-TEST_F(BitmapFontTest, DrawPlacesOneQuadPerLetterScalingAdvanceLinesAndSpacing)
+TEST_F(BitmapFontTest, DrawPlacesOneSpritePerLetterScalingAdvanceLinesAndSpacing)
 {
     std::unique_ptr<BitmapFont> font = SmallFont();
     font->red = 0.0f;
     // At scale 2: A at (10, 20); B after 2 x 4 + 2 x 1; the next line 2 x 10 lower; the letter z
-    // and the code 0xC1 are not in the font, draw nothing and do not move the pen. The letters
-    // go out in one draw, a quad of four vertices each.
+    // and the code 0xC1 are not in the font, draw nothing and do not move the pen.
     EXPECT_EQ(font->DrawText(recorder.get(), 10, 20, 2.0f, "AzB\n\xC1" "B"), 1);
-    ASSERT_EQ(recorder->userDraws.size(), 1u);
-    const RecordingDevice::UserDraw& draw = recorder->userDraws[0];
-    ASSERT_EQ(draw.vertexCount, 12);
-    EXPECT_EQ(draw.indices, (std::vector<std::uint16_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7, 8, 9, 10, 8, 10, 11}));
+    ASSERT_EQ(recorder->userDraws.size(), 3u);
     const float expected[3][3] = {{10, 20, 8}, {20, 20, 12}, {10, 40, 12}};
     for (int i = 0; i < 3; ++i) {
-        EXPECT_NEAR(PixelX(draw.Float(4 * i, 0)), expected[i][0], 1e-3f);
-        EXPECT_NEAR(PixelY(draw.Float(4 * i, 4)), expected[i][1], 1e-3f);
-        EXPECT_NEAR(PixelX(draw.Float(4 * i + 1, 0)) - PixelX(draw.Float(4 * i, 0)), expected[i][2], 1e-3f);
-        EXPECT_EQ(draw.Word(4 * i, 12), 0xFF00FFFFu);
+        const RecordingDevice::UserDraw& draw = recorder->userDraws[std::size_t(i)];
+        EXPECT_NEAR(PixelX(draw.Float(0, 0)), expected[i][0], 1e-3f);
+        EXPECT_NEAR(PixelY(draw.Float(0, 4)), expected[i][1], 1e-3f);
+        EXPECT_NEAR(PixelX(draw.Float(1, 0)) - PixelX(draw.Float(0, 0)), expected[i][2], 1e-3f);
+        EXPECT_EQ(draw.Word(0, 12), 0xFF00FFFFu);
     }
     EXPECT_TRUE(recorder->filterCalls.empty());
 
@@ -174,30 +171,12 @@ TEST_F(BitmapFontTest, DrawPlacesOneQuadPerLetterScalingAdvanceLinesAndSpacing)
     EXPECT_EQ(font->DrawText(nullptr, 0, 0, 1.0f, "A"), 0);
 }
 
-TEST_F(BitmapFontTest, ALongTextGoesOutInRunsOfLettersInItsOrder)
-{
-    std::unique_ptr<BitmapFont> font = SmallFont();
-    // 150 letters: runs of 64, 64 and 22, each letter 4 wide and 1 apart.
-    font->DrawText(recorder.get(), 0, 0, 1.0f, std::string(150, 'A').c_str());
-    ASSERT_EQ(recorder->userDraws.size(), 3u);
-    const int runs[3] = {64, 64, 22};
-    int letter = 0;
-    for (int r = 0; r < 3; ++r) {
-        const RecordingDevice::UserDraw& draw = recorder->userDraws[std::size_t(r)];
-        ASSERT_EQ(draw.vertexCount, 4 * runs[r]);
-        ASSERT_EQ(draw.indices.size(), std::size_t(6 * runs[r]));
-        for (int i = 0; i < runs[r]; ++i, ++letter)
-            EXPECT_NEAR(PixelX(draw.Float(4 * i, 0)), float(5 * letter), 1e-3f) << letter;
-    }
-}
-
 TEST_F(BitmapFontTest, SpacesAndPointFiltering)
 {
     std::unique_ptr<BitmapFont> font = SmallFont();
     font->DrawText(recorder.get(), 0, 0, 1.0f, "A A");
-    ASSERT_EQ(recorder->userDraws.size(), 1u);
-    ASSERT_EQ(recorder->userDraws[0].vertexCount, 8);
-    EXPECT_NEAR(PixelX(recorder->userDraws[0].Float(4, 0)), 4 + 1 + 6, 1e-3f);
+    ASSERT_EQ(recorder->userDraws.size(), 2u);
+    EXPECT_NEAR(PixelX(recorder->userDraws[1].Float(0, 0)), 4 + 1 + 6, 1e-3f);
 
     // Filled spaces: one sliver a pixel for the space's width, cut from just left of 'A'.
     recorder->userDraws.clear();
@@ -205,10 +184,9 @@ TEST_F(BitmapFontTest, SpacesAndPointFiltering)
     font->smoothFiltering = 0;
     const int before = recorder->GetFilter();
     font->Printf(recorder.get(), 3, 0, "%s", " ");
-    ASSERT_EQ(recorder->userDraws.size(), 1u);
-    ASSERT_EQ(recorder->userDraws[0].vertexCount, 24);
+    ASSERT_EQ(recorder->userDraws.size(), 6u);
     for (int i = 0; i < 6; ++i)
-        EXPECT_NEAR(PixelX(recorder->userDraws[0].Float(4 * i, 0)), float(3 + i), 1e-3f);
+        EXPECT_NEAR(PixelX(recorder->userDraws[std::size_t(i)].Float(0, 0)), float(3 + i), 1e-3f);
     EXPECT_EQ(recorder->filterCalls, (std::vector<std::pair<int, int>>{{0, 2}, {before, 2}}));
 }
 
@@ -240,8 +218,7 @@ TEST_F(BitmapFontTest, TheApplicationsFontsBuildFromTheGeneratedImages)
         EXPECT_LT(digits, 10 * font.GetLineHeight());
         recorder->userDraws.clear();
         font.DrawText(recorder.get(), 0, 0, 1.0f, "12:30");
-        ASSERT_EQ(recorder->userDraws.size(), 1u);
-        EXPECT_EQ(recorder->userDraws[0].vertexCount, 5 * 4);
+        EXPECT_EQ(recorder->userDraws.size(), 5u);
     }
 
     // Monospaced fonts measure every letter alike.

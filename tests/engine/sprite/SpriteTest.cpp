@@ -90,46 +90,6 @@ TEST_F(SpriteTest, DrawsTheTexturePartAtItsPixelsWithStateRestored)
     EXPECT_TRUE(recorder->IsSortQueueEnabled());
 }
 
-TEST_F(SpriteTest, PiecesDrawInOneCallWhatADrawAtEachPieceDraws)
-{
-    Sprite sprite(recorder.get(), "wide.tga");
-    sprite.scale = 1.5f;
-    sprite.alpha = 0.5f;
-    sprite.depth = 0.25f;
-    Sprite::Piece pieces[3];
-    const int places[3][2] = {{0, 0}, {40, 8}, {-6, 100}};
-    for (int i = 0; i < 3; ++i) {
-        pieces[i].x = places[i][0];
-        pieces[i].y = places[i][1];
-        const float u = 0.25f * float(i);
-        const float uvs[4][2] = {{u, 0}, {u + 0.25f, 0}, {u + 0.25f, 0.5f}, {u, 0.5f}};
-        std::memcpy(pieces[i].texCoords, uvs, sizeof(uvs));
-    }
-    for (const Sprite::Piece& piece : pieces) {
-        sprite.x = piece.x;
-        sprite.y = piece.y;
-        std::memcpy(sprite.texCoords, piece.texCoords, sizeof(piece.texCoords));
-        ASSERT_TRUE(sprite.Draw(recorder.get()));
-    }
-    ASSERT_TRUE(sprite.DrawPieces(recorder.get(), pieces, 3));
-    EXPECT_FALSE(sprite.DrawPieces(recorder.get(), pieces, 0));
-
-    ASSERT_EQ(recorder->userDraws.size(), 4u);
-    const RecordingDevice::UserDraw& together = recorder->userDraws[3];
-    ASSERT_EQ(together.vertexCount, 12);
-    EXPECT_EQ(together.indices, (std::vector<std::uint16_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7, 8, 9, 10, 8, 10, 11}));
-    EXPECT_EQ(together.material, &sprite.material);
-    EXPECT_EQ(together.world, Flipped());
-    EXPECT_FALSE(together.zWrite);
-    for (int i = 0; i < 3; ++i) {
-        const RecordingDevice::UserDraw& alone = recorder->userDraws[std::size_t(i)];
-        ASSERT_EQ(alone.vertexCount, 4);
-        for (int v = 0; v < 4; ++v)
-            for (int offset : {kX, kY, kZ, kColor, kU, kV})
-                EXPECT_EQ(together.Word(4 * i + v, offset), alone.Word(v, offset)) << i << " " << v << " " << offset;
-    }
-}
-
 TEST_F(SpriteTest, SizeScaleAndColourRules)
 {
     struct Case {
