@@ -265,6 +265,28 @@ TEST_F(WeatherTest, LightningStrikesFlashesAndFades)
     const std::vector<std::uint32_t> frame = ReadFrame(device);
     EXPECT_TRUE(Near(frame[115 * 160 + 5], 0x7F7F7F, 12)) << std::hex << frame[115 * 160 + 5];
     EXPECT_TRUE(Near(frame[115 * 160 + 155], 0x7F7F7F, 12)) << std::hex << frame[115 * 160 + 155];
+
+    // The pale frames of a storm are these flashes: they fade over the flash's duration and leave
+    // nothing over the picture once it has run out (no strike comes in the meantime).
+    weather.strikeTimer = 100.0f;
+    const auto drawn = [&] {
+        device->BeginFrame(true, true);
+        camera->UpdateTransform(0.0f);
+        weather.RenderEffectNode();
+        weather.Render();
+        device->EndFrame(true, true);
+        return ReadFrame(device);
+    };
+    Step(0.25f, 1, Vector3(0, 100, 0));
+    const std::uint32_t fading = drawn()[115 * 160 + 5];
+    EXPECT_TRUE(Near(fading, 0x3F3F3F, 12)) << std::hex << fading; // half the time left: half as pale
+    Step(0.25f, 2, Vector3(0, 100, 0));
+    EXPECT_FLOAT_EQ(weather.bolts[0]->alpha, 0.0f);
+    const std::vector<std::uint32_t> after = drawn();
+    int pale = 0;
+    for (const std::uint32_t pixel : after)
+        pale += !Near(pixel, 0x000000, 8);
+    EXPECT_EQ(pale, 0);
 }
 
 TEST_F(WeatherTest, RainIsDrawnInFrontOfTheCamera)
