@@ -150,8 +150,7 @@ TEST_F(ExplosivesPlayTest, TheLeaderLaysHisChargeAndSetsItOffWithSecondaryFire)
     auto* charge = Carried<RemoteExplosiveItem>(leader);
     ASSERT_NE(charge, nullptr) << programrun::ReadFile("q3D.log");
 
-    Press(ItemKey(leader, charge));
-    Click(SDL_BUTTON_LEFT);
+    Press(ItemKey(leader, charge)); // taken, and so laid, as the key comes up
     ASSERT_EQ(charge->owner, nullptr);
     EXPECT_EQ(leader->health, 100);
     EXPECT_TRUE(Loose(charge));
@@ -171,8 +170,7 @@ TEST_F(ExplosivesPlayTest, TheLeaderLaysHisChargeAndSetsItOffWithSecondaryFire)
     // the mouse must not eat the click.
     auto* radio = Carried<AirStrikeItem>(leader);
     ASSERT_NE(radio, nullptr);
-    Press(ItemKey(leader, radio));
-    Click(SDL_BUTTON_LEFT); // the choice confirmed
+    Press(ItemKey(leader, radio)); // taken as the key comes up
     Turn();
     ASSERT_EQ(leader->GetHeldItem(), radio);
     Click(SDL_BUTTON_RIGHT);
@@ -218,8 +216,7 @@ TEST_F(ExplosivesPlayTest, AChargeAgainstALongDestroyableWallWearsItDown)
 
     auto* charge = Carried<RemoteExplosiveItem>(leader);
     ASSERT_NE(charge, nullptr);
-    Press(ItemKey(leader, charge));
-    Click(SDL_BUTTON_LEFT);
+    Press(ItemKey(leader, charge)); // taken, and so laid, as the key comes up
     ASSERT_TRUE(Loose(charge));
     const float reach = float(charge->Parameters().blastRadius) * charge->SkillMultiplier() + 2.0f;
     ASSERT_GT((charge->position - middle).Length(), reach + 2.0f) << "the wall's middle lies beyond the blast";
@@ -456,11 +453,10 @@ class ExplosivesSoundPlayTest : public ExplosivesPlayTest {
 protected:
     ExplosivesSoundPlayTest() { commandLine = "-win -w 400 -h 300 -skipmenu -straightin -map Maps/Demo/Demo.mis"; }
 
-    // The radio in hand by its item key (the choice confirmed), then the click that calls.
+    // The radio in hand by its item key, then the click that calls.
     void CallStrike(Player* leader, AirStrikeItem* radio)
     {
         Press(ItemKey(leader, radio));
-        Click(SDL_BUTTON_LEFT);
         Turn();
         ASSERT_EQ(leader->GetHeldItem(), radio);
         Click(SDL_BUTTON_LEFT);

@@ -231,6 +231,18 @@ TEST_P(HudTest, TheFormationChooserAndTheItemPanelCommitWhenTheirTimersRunOut)
     EXPECT_FALSE(mission->RunItemPanel(1000));
     EXPECT_EQ(leader->GetHeldItem(), other);
     EXPECT_EQ(mission->controls.pendingItem, nullptr);
+
+    // A selection key's item waits while the key is held and is taken the frame after it comes up.
+    Character* player = mission->roster.controlledCharacter;
+    CarriedItem* secondary = player->GetSecondaryWeapon();
+    ASSERT_TRUE(secondary && secondary != player->GetHeldItem());
+    mission->PerformAction(40, true);
+    EXPECT_TRUE(mission->RunItemPanel(10));
+    EXPECT_EQ(mission->controls.pendingItem, secondary);
+    mission->PerformAction(40, false);
+    mission->RunItemPanel(10);
+    EXPECT_EQ(player->GetHeldItem(), secondary);
+    EXPECT_EQ(mission->controls.pendingItem, nullptr);
 }
 
 TEST_P(HudTest, TheFormationChooserStandsWholeOnScreenAndClearOfTheItemBox)
