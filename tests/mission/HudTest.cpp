@@ -374,6 +374,14 @@ TEST_P(HudTest, EachHitMarksItsSideForTheFullTimeAlsoFromTheLastHitsDirection)
     hit(Vector3());
     EXPECT_EQ(mission->hud.incomingFireSide, side);
     EXPECT_NEAR(mission->hud.incomingFireTimer, Hud::IncomingFireSeconds - 2.0f * frame, 1e-4f);
+
+    // The mark was the soldier's: the player who takes command of a mate sees none.
+    auto* leader = dynamic_cast<Player*>(controlled);
+    ASSERT_NE(leader, nullptr);
+    ASSERT_TRUE(leader->SwitchToSquadMember(1, mission->roster.localSquad, false));
+    ASSERT_NE(mission->roster.controlledCharacter, controlled);
+    EXPECT_EQ(mission->hud.incomingFireSide, -1);
+    EXPECT_EQ(mission->hud.incomingFireTimer, 0.0f);
     mission->links.frameClock = nullptr;
 }
 

@@ -349,6 +349,42 @@ TEST_F(SpectatorModeTest, ASpectatorsTeamKeyAsksForTheNextTeamAndHisSquadJoinsIt
     EXPECT_EQ(mission->roster.localSetup.team, 3);
 }
 
+// Free for all (no teams in the settings) is the same game everywhere a team is chosen: the
+// spectator's team key and "/team" ask nothing of the host, and the game mode neither places a
+// new player on a team nor lets one be joined; with teams all three do.
+TEST_F(SpectatorModeTest, FreeForAllHasNoTeamToChangeToInTheKeyTheCommandOrTheMode)
+{
+    BecomeSpectator();
+    const struct {
+        const char* name;
+        int teams;
+        std::vector<std::pair<int, int>> askedByKey;
+        std::vector<std::pair<int, int>> askedByCommand;
+        const char* said;
+        int chosen;
+        bool joinable;
+    } cases[] = {
+        {"free for all", 0, {}, {}, "You cannot change teams in FFA mode", 0, false},
+        {"two teams", 2, {{1, -1}}, {{2, -1}}, "", 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        source.rules.teamCount = c.teams;
+        mission->roster.localTeam = 0;
+        network.sent.sent.clear();
+        Application::Instance()->ClearMessages();
+        mission->KeyDown('T');
+        EXPECT_EQ(network.Asked(), c.askedByKey);
+        network.sent.sent.clear();
+        EXPECT_TRUE(mission->ExecuteCommand("team 2"));
+        EXPECT_EQ(network.Asked(), c.askedByCommand);
+        if (c.said[0])
+            EXPECT_TRUE(Shown(c.said));
+        EXPECT_EQ(mission->squads.ChooseTeam(), c.chosen);
+        EXPECT_EQ(mission->squads.CanSelectTeam(1), c.joinable);
+    }
+}
+
 // The dead player's fire after choosing another model: he comes back as a new squad in it, or,
 // with lives counted, respawns as he was; without a change his squad's respawn is asked as ever.
 // While a mate still fights neither happens: he is told so at once, and nothing waits to bring
