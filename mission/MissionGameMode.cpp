@@ -3,6 +3,7 @@
 #include "mission/MissionState.h"
 
 #include "characters/body/Character.h"
+#include "app/framework/Application.h"
 #include "characters/objects/CarriedItem.h"
 #include "mission/modes/CaptureFlag.h"
 #include "mission/modes/GameMode.h"
@@ -94,3 +95,12 @@ bool MissionState::IsMapChanging() const { return match.MapChangeTime() != 0; }
 bool MissionState::FindSpawnPoint(Vector3& position, int kind) { return squads.FindSpawnPoint(position, kind); }
 bool MissionState::IsSquadDefeated(const Squad* squad) const { return squads.IsSquadDefeated(squad); }
 std::string MissionState::PlayerName(int slot) const { return session.PlayerName(slot); }
+
+int MissionState::ConnectedPlayers() const
+{
+    const Application* application = Application::Instance();
+    int count = 0;
+    for (int slot = 0; application && slot < 32; ++slot)
+        count += application->IsPlayerSlotInUse(slot) ? 1 : 0;
+    return count;
+}

@@ -335,6 +335,7 @@ public:
     bool FindSpawnPoint(Vector3& position, int kind) override;
     bool IsSquadDefeated(const Squad* squad) const override;
     std::string PlayerName(int slot) const override;
+    int ConnectedPlayers() const override;
 
 
     // --- Items ---

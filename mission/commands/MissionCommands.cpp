@@ -352,7 +352,7 @@ bool MissionCommands::Player(CommandedMission& mission, const char* text, Networ
             Say(Long, "Invalid command format.  Use /team <x> where x is the one digit team number you want to join.");
             return true;
         }
-        if (mission.match.GetNumTeams() < 2) {
+        if (mission.match.GetNumTeams() == 0) {
             Say(Long, "You cannot change teams in FFA mode");
             return true;
         }

@@ -797,7 +797,7 @@ bool MissionState::RunItemPanel(int elapsedMilliseconds)
     if (!controls.pendingItem)
         return shown;
     controls.pendingItemDelay = std::max(0, controls.pendingItemDelay - elapsedMilliseconds);
-    if (controls.pendingItemDelay > 0)
+    if (controls.pendingItemDelay > 0 && !controls.switchPendingNow)
         return shown;
     // The others are told first, so that what selecting it sends reaches them after it. Asked of
     // the running level, as the send goes through it.

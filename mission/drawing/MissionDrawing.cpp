@@ -346,6 +346,9 @@ void MissionState::ResetViewState()
     controls.pendingItem = nullptr;
     controls.pendingItemDisplayTime = 0;
     controls.switchPendingNow = false;
+    // The mark of the last incoming fire was the last soldier's.
+    hud.incomingFireTimer = 0.0f;
+    hud.incomingFireSide = -1;
     controls.viewModeRequest = 1;
     hud.screenFade = 1.5f;
 }

@@ -49,6 +49,8 @@ public:
     // Cleared by a held item that brings its own sight (a scope, a launcher's crosshair).
     bool crosshairShown = true;
     int currentFormation = 0;
+    // The formation of that name becomes the current one (the first of the list when none has it).
+    void SelectFormation(const char* name);
     // The side (0 front, 1 right, 2 back, 3 left) the controlled character was last fired at
     // from, marked while the timer runs; each new hit on him (his hit count) marks it afresh.
     int incomingFireSide = -1;

@@ -192,7 +192,7 @@ void SelectAndTell(Character& player, CarriedItem* item)
 }
 
 // The item the player is about to switch to, with its display; held, the switch waits for the
-// release.
+// release, which has it taken at once.
 void MakePending(MissionControls& controls, CarriedItem* item, bool pressed, int releasedDelay)
 {
     if (!item)
@@ -200,7 +200,7 @@ void MakePending(MissionControls& controls, CarriedItem* item, bool pressed, int
     controls.pendingItem = item;
     controls.pendingItemDisplayTime = PendingDisplayTime;
     controls.pendingItemDelay = pressed ? HeldSelectionDelay : releasedDelay;
-    controls.switchPendingNow = true;
+    controls.switchPendingNow = !pressed;
 }
 
 std::uint8_t CountByte(int count) { return std::uint8_t(std::clamp(count, 0, 255)); }
@@ -375,6 +375,7 @@ void StepPendingItem(MissionControls& controls, Character& player, bool forward)
         controls.pendingItem = next;
         controls.pendingItemDisplayTime = PendingDisplayTime;
         controls.pendingItemDelay = 3000;
+        controls.switchPendingNow = false;
     }
 }
 
@@ -475,11 +476,10 @@ void MissionState::PerformAction(int action, bool pressed)
     if (!player)
         return;
     if (player->health <= 0) {
-        // Once the wait is over a model chosen since the squad was made brings the player back
-        // as a new squad instead; that deletes the dead soldier, so nothing reads him after.
-        if (action == 10 && pressed && !match.IsPaused() && session.IsNetworkGame() &&
-            !(squads.IsRespawnWaitOver(roster.localSquad) && ReenterWithNewModel()))
-            squads.RequestRespawn();
+        // A model chosen since the squad was made may bring the player back as a new squad;
+        // that deletes the dead soldier, so nothing reads him after.
+        if (action == 10 && pressed && !match.IsPaused() && session.IsNetworkGame())
+            squads.AnswerRespawnFire([this] { return ReenterWithNewModel(); });
         return;
     }
     // An item the player no longer carries (dropped, taken, deleted) is no longer pending.

@@ -85,15 +85,8 @@ bool GameMode::NetworkTest(bool withTwoPlayers) const
         return false;
     if (!withTwoPlayers)
         return true;
-    // The players in the game are the slots that own a squad.
-    bool seen[PlayerSlots] = {};
-    int players = 0;
-    for (const std::unique_ptr<Squad>& squad : roster.squads)
-        if (squad && squad->playerSlot >= 0 && squad->playerSlot < PlayerSlots && !seen[squad->playerSlot]) {
-            seen[squad->playerSlot] = true;
-            ++players;
-        }
-    return players >= 2;
+    // Spectators count: a host whose only other player watches still forces the cycle.
+    return host.ConnectedPlayers() >= 2;
 }
 
 bool GameMode::IsOnlyOneTeamAlive() const

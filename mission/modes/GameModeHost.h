@@ -46,6 +46,8 @@ public:
     virtual float GetGroundHeight(const Vector3& point) const = 0;
     // The name of the player in the slot as the session knows it.
     virtual std::string PlayerName(int slot) const = 0;
+    // The players connected to the game (the player slots in use), with or without a squad.
+    virtual int ConnectedPlayers() const = 0;
 };
 
 // What a game mode is made with.

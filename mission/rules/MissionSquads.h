@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 class CarriedItem;
 class Character;
@@ -59,9 +60,17 @@ public:
     // The dead local player's fire in a network game: the squad's respawn is asked of the host once
     // its wait is over, else remembered for ProcessRespawnRequests.
     void RequestRespawn();
+    // The same fire answered at once when the wait is over: a squad that may respawn first offers
+    // the player the model he chose since (reenter answers true when he comes back in it), else
+    // its respawn is asked; a squad that may not is told why. Before the wait is over the request
+    // is remembered.
+    void AnswerRespawnFire(const std::function<bool()>& reenter);
     // Asks for the remembered respawns whose wait is over; a squad that is gone is forgotten, one
     // that fights again keeps waiting.
     void ProcessRespawnRequests();
+    void RememberRespawnRequest();
+    // "Respawning" and the request to the host when the squad may respawn, else why it may not.
+    void AnswerRespawn(Squad& squad);
     // Every member's respawn time (milliseconds of the mode's clock) has come.
     bool IsRespawnWaitOver(const Squad* squad) const override;
     // The slot's squad and its score counters handed to another slot.

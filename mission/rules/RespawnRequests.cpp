@@ -55,16 +55,45 @@ bool MissionSquads::IsRespawnWaitOver(const Squad* squad) const
     return true;
 }
 
-void MissionSquads::RequestRespawn()
+void MissionSquads::RememberRespawnRequest()
 {
-    Squad* squad = roster.localSquad;
-    if (!squad)
+    if (!roster.localSquad)
         return;
-    const std::uint16_t id = std::uint16_t(squad->GetID());
+    const std::uint16_t id = std::uint16_t(roster.localSquad->GetID());
     if (std::find(roster.respawnRequests.begin(), roster.respawnRequests.end(), id) == roster.respawnRequests.end())
         roster.respawnRequests.push_back(id);
-    if (IsRespawnWaitOver(squad))
+}
+
+void MissionSquads::RequestRespawn()
+{
+    RememberRespawnRequest();
+    if (roster.localSquad && IsRespawnWaitOver(roster.localSquad))
         ProcessRespawnRequests();
+}
+
+void MissionSquads::AnswerRespawnFire(const std::function<bool()>& reenter)
+{
+    if (!roster.localSquad)
+        return;
+    if (!IsRespawnWaitOver(roster.localSquad))
+        RememberRespawnRequest();
+    else if (!IsSquadReadyToRespawn(roster.localSquad) || !reenter())
+        AnswerRespawn(*roster.localSquad);
+}
+
+void MissionSquads::AnswerRespawn(Squad& squad)
+{
+    Application* application = Application::Instance();
+    if (IsSquadReadyToRespawn(&squad)) {
+        application->ShowMessageText(MessageTime, "Respawning");
+        RunningLevel::Network().Send(protocol::SquadRespawnRecord{.squad = std::uint16_t(squad.GetID())},
+                                     protocol::Direction::Server());
+    } else if (squad.GetMemberCount() < 2 || squad.GetMember(squad.GetMemberCount() - 1)->health <= 0) {
+        application->ShowMessageText(MessageTime, "Unable to respawn.");
+    } else {
+        application->ShowMessageText(
+            MessageTime, "You cannot respawn until all members of your squad have died.  Change to another squadmember.");
+    }
 }
 
 void MissionSquads::ProcessRespawnRequests()
@@ -84,17 +113,7 @@ void MissionSquads::ProcessRespawnRequests()
             continue;
         }
         asked = true;
-        Application* application = Application::Instance();
-        if (IsSquadReadyToRespawn(squad)) {
-            application->ShowMessageText(MessageTime, "Respawning");
-            RunningLevel::Network().Send(protocol::SquadRespawnRecord{.squad = id}, protocol::Direction::Server());
-        } else if (squad->GetMemberCount() < 2 || squad->GetMember(squad->GetMemberCount() - 1)->health <= 0) {
-            application->ShowMessageText(MessageTime, "Unable to respawn.");
-        } else {
-            application->ShowMessageText(
-                MessageTime,
-                "You cannot respawn until all members of your squad have died.  Change to another squadmember.");
-        }
+        AnswerRespawn(*squad);
     }
     // Once the local squad's request was answered, the queue is done with.
     roster.respawnRequests = asked ? std::vector<std::uint16_t>() : std::move(waiting);

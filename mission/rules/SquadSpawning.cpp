@@ -176,6 +176,8 @@ Squad* MissionSquads::CreateSquad(bool networked, const SquadSetup& setup, bool 
         }
     }
     if (!networked) {
+        // A new local squad marches in the wedge, whatever the last one chose.
+        hud.SelectFormation("Wedge");
         hud.portraits.ReleaseAll();
         for (int i = 0; i < squad->GetMemberCount(); ++i)
             hud.portraits.Make(host.RenderDevice(), i);

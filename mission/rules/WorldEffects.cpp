@@ -47,6 +47,23 @@ PassengerVehicleItem* Shelter(MissionVehicles& vehicles, const Character& charac
     return vehicle && !vehicle->IsDestroyed() ? vehicle : nullptr;
 }
 
+// How far a blast reaches the item: where its ray along the blast's direction meets the item's
+// own shape (the point it meets, out), else the straight distance to the item's position.
+float ItemBlastDistance(CarriedItem& item, const Vector3& centre, const Vector3& direction, Vector3& hitPoint)
+{
+    const float length = direction.Length();
+    if (length > 0.0f && std::isfinite(length)) {
+        HitResult ray;
+        ray.origin = centre;
+        ray.direction = direction * (1.0f / length);
+        if (item.IntersectRay(ray) && std::isfinite(ray.distance)) {
+            hitPoint = ray.hitPoint;
+            return ray.distance;
+        }
+    }
+    return (item.position - centre).Length();
+}
+
 } // namespace
 
 int MissionState::ExplosionDamage(int damage, float radius, float distance)
@@ -144,16 +161,19 @@ void MissionState::ApplyExplosion(const Vector3& centre, int damage, float radiu
             character->stunTime = std::max(5.0f, left);
         }
     }
-    DamageDestroyablesInBlast(centre, damage, radius, sourceID);
+    DamageDestroyablesInBlast(centre, damage, radius, sourceID, direction, [&](const Vector3& point) {
+        return IsInBlastRange(point, centre, radius, direction, angle);
+    });
     const std::vector<CarriedItem*> items = level.looseItems;
     for (CarriedItem* item : items) {
         if (!item || (sourceItem != 0xFFFF && item->GetID() == std::int16_t(sourceItem)))
             continue;
         if (!IsInBlastRange(item->position, centre, radius, direction, angle))
             continue;
-        const int amount = ExplosionDamage(damage, radius, (item->position - centre).Length());
+        Vector3 hitPoint = item->position;
+        const int amount = ExplosionDamage(damage, radius, ItemBlastDistance(*item, centre, direction, hitPoint));
         if (amount > 0)
-            DamageWorldObject(*item, amount, item->position, directed ? direction : item->position - centre, session.Role(),
+            DamageWorldObject(*item, amount, hitPoint, directed ? direction : item->position - centre, session.Role(),
                               links.network);
     }
 }

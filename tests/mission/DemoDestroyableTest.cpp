@@ -72,9 +72,12 @@ TEST_F(DemoDestroyableTest, ABlastsSplashFinishesTheTankOverTheFrames)
     MapObject* tank = nullptr;
     DestroyableProp* prop = FindTank(mission, tank);
     ASSERT_NE(prop, nullptr);
-    mission->ApplyExplosion(tank->GetPosition() + Vector3(5.0f, 0.0f, 0.0f), 400, 50.0f, nullptr, false, 0xFFFF,
-                            Vector3(), 0.0f);
-    EXPECT_EQ(prop->pendingDamage, int((1.0f - 5.0f / 50.0f) * 400.0f));
+    // Five units from the tank's middle, the blast meets its shell nearer: the shell's distance counts.
+    const Vector3 centre = tank->GetPosition() + Vector3(5.0f, 0.0f, 0.0f);
+    const float shell = prop->NearestModelPoint(centre).Distance(centre);
+    ASSERT_LT(shell, 4.5f);
+    mission->ApplyExplosion(centre, 400, 50.0f, nullptr, false, 0xFFFF, Vector3(), 0.0f);
+    EXPECT_NEAR(prop->pendingDamage, (1.0f - shell / 50.0f) * 400.0f, 1.0f);
     EXPECT_EQ(prop->health, 150);
     for (int i = 0; i < 300 && !prop->destroyed; ++i)
         prop->UpdateNearCamera(tank, frame);

@@ -25,10 +25,14 @@
 #include "engine/serial/SaveStream.h"
 #include "items/explosives/TimedBomb.h"
 #include "mission/MissionState.h"
+#include "mission/props/destruction/DestroyableProp.h"
 #include "mission/rules/Squad.h"
 #include "platform/os/Messages.h"
 #include "platform/os/Window.h"
 #include "renderer/Device.h"
+#include "world/World.h"
+#include "world/map/MapDescription.h"
+#include "world/map/MapObject.h"
 
 #include <SDL.h>
 
@@ -36,6 +40,7 @@
 #include <chrono>
 #include <cmath>
 #include <vector>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -161,8 +166,7 @@ TEST_F(ExplosivesPlayTest, TheLeaderLaysHisChargeAndSetsItOffWithSecondaryFire)
     auto* charge = Carried<RemoteExplosiveItem>(leader);
     ASSERT_NE(charge, nullptr) << programrun::ReadFile("q3D.log");
 
-    Press(ItemKey(leader, charge));
-    Click(SDL_BUTTON_LEFT);
+    Press(ItemKey(leader, charge)); // taken, and so laid, as the key comes up
     ASSERT_EQ(charge->owner, nullptr);
     EXPECT_EQ(leader->health, 100);
     EXPECT_TRUE(Loose(charge));
@@ -182,8 +186,7 @@ TEST_F(ExplosivesPlayTest, TheLeaderLaysHisChargeAndSetsItOffWithSecondaryFire)
     // the mouse must not eat the click.
     auto* radio = Carried<AirStrikeItem>(leader);
     ASSERT_NE(radio, nullptr);
-    Press(ItemKey(leader, radio));
-    Click(SDL_BUTTON_LEFT); // the choice confirmed
+    Press(ItemKey(leader, radio)); // taken as the key comes up
     Turn();
     ASSERT_EQ(leader->GetHeldItem(), radio);
     Click(SDL_BUTTON_RIGHT);
@@ -194,6 +197,55 @@ TEST_F(ExplosivesPlayTest, TheLeaderLaysHisChargeAndSetsItOffWithSecondaryFire)
     EXPECT_FALSE(Loose(charge));
     EXPECT_EQ(leader->health, health) << std::hypot(charge->position.x - leader->position.x,
                                                     charge->position.z - leader->position.z);
+}
+
+// A charge laid against the bunker's long wall, the bunker made destroyable for the case: the
+// wall's middle stands beyond the blast's reach, yet the blast meets the wall itself and wears it
+// down.
+TEST_F(ExplosivesPlayTest, AChargeAgainstALongDestroyableWallWearsItDown)
+{
+    MapObject* bunker = nullptr;
+    for (MapObject* object = mission->level.world->GetFirstObject(); object && !bunker; object = object->next) {
+        const LibraryObject* library = object->GetLibraryEntry();
+        if (library && library->entry && std::strcmp(library->entry->objectName, "Bunker") == 0)
+            bunker = object;
+    }
+    ASSERT_NE(bunker, nullptr);
+    ASSERT_TRUE(bunker->AddProp("destroyable 500 null"));
+    DestroyableProp* wall = FindDestroyable(bunker);
+    ASSERT_NE(wall, nullptr);
+
+    // Seven units east of the bunker's east wall, off its middle, facing west onto it.
+    const Vector3 middle = bunker->GetPosition();
+    const Vector3 face = wall->NearestModelPoint(middle + Vector3(100.0f, 0.0f, 10.0f));
+    const Vector3 stand(face.x + 7.0f, 0.0f, middle.z + 10.0f);
+    Player* leader = mission->roster.localSquad->GetLeader();
+    leader->MoveTo(stand.x, mission->level.world->GetFloorHeight(stand + Vector3(0.0f, 30.0f, 0.0f), nullptr), stand.z);
+    for (const float yaw : {0.0f, 1.5707964f, 3.1415927f, 4.712389f}) {
+        leader->SetYaw(yaw);
+        if (leader->rotation(2, 0) < -0.9f)
+            break;
+    }
+    ASSERT_LT(leader->rotation(2, 0), -0.9f);
+    leader->SetPitch(0.0f);
+    Turn(2);
+
+    auto* charge = Carried<RemoteExplosiveItem>(leader);
+    ASSERT_NE(charge, nullptr);
+    Press(ItemKey(leader, charge)); // taken, and so laid, as the key comes up
+    ASSERT_TRUE(Loose(charge));
+    const float reach = float(charge->Parameters().blastRadius) * charge->SkillMultiplier() + 2.0f;
+    ASSERT_GT((charge->position - middle).Length(), reach + 2.0f) << "the wall's middle lies beyond the blast";
+    ASSERT_LT(std::fabs(charge->position.x - face.x), 4.0f);
+
+    // Back off, then secondary fire.
+    leader->MoveTo(stand.x + 60.0f, leader->position.y, stand.z);
+    Turn(2);
+    Click(SDL_BUTTON_RIGHT);
+    Turn(60);
+    EXPECT_FALSE(Loose(charge));
+    EXPECT_LT(wall->health, wall->fullHealth) << programrun::ReadFile("q3D.log");
+    EXPECT_EQ(leader->health, 100);
 }
 
 // Taken in hand by the player, the timed charge names the keys the player has bound and shows its
@@ -444,11 +496,10 @@ class ExplosivesSoundPlayTest : public ExplosivesPlayTest {
 protected:
     ExplosivesSoundPlayTest() { commandLine = "-win -w 400 -h 300 -skipmenu -straightin -map Maps/Demo/Demo.mis"; }
 
-    // The radio in hand by its item key (the choice confirmed), then the click that calls.
+    // The radio in hand by its item key, then the click that calls.
     void CallStrike(Player* leader, AirStrikeItem* radio)
     {
         Press(ItemKey(leader, radio));
-        Click(SDL_BUTTON_LEFT);
         Turn();
         ASSERT_EQ(leader->GetHeldItem(), radio);
         Click(SDL_BUTTON_LEFT);

@@ -8,6 +8,7 @@
 
 #include "characters/body/Character.h"
 #include "characters/player/Player.h"
+#include "engine/core/HitResult.h"
 #include "items/Item.h"
 #include "mission/MissionState.h"
 #include "protocol/CombatRecords.h"
@@ -210,6 +211,35 @@ TEST_F(FriendlyFireTest, TheMapsAlliesStandWithTheCooperativeGamesPlayers)
 }
 
 } // namespace
+
+// A blast along a direction measures a loose item from where its ray meets the item's own shape;
+// one without a direction, or whose ray passes it by, from the item's position.
+TEST_F(FriendlyFireTest, ADirectedBlastReachesALooseItemWhereItsRayMeetsIt)
+{
+    Item* item = mission->CreateItem("Binoculars");
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(first->PickUpItem(item, true));
+    first->DropItem(item, first->position + Vector3(60.0f, 0.0f, 0.0f));
+    const Vector3 centre = item->position + Vector3(0.0f, 0.0f, 6.0f);
+    HitResult ray;
+    ray.origin = centre;
+    ray.direction = Vector3(0.0f, 0.0f, -1.0f);
+    ASSERT_TRUE(item->IntersectRay(ray));
+    ASSERT_LT(ray.distance, 5.9f);
+    const struct {
+        const char* name;
+        Vector3 direction;
+        float distance;
+    } cases[] = {{"towards the item", Vector3(0.0f, 0.0f, -3.0f), ray.distance},
+                 {"no direction", Vector3(), 6.0f},
+                 {"passing it by", Vector3(1.0f, 0.0f, 0.0f), 6.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        item->health = 100;
+        mission->ApplyExplosion(centre, 60, 10.0f, nullptr, false, 0xFFFF, c.direction, 0.0f);
+        EXPECT_EQ(item->health, 100 - MissionState::ExplosionDamage(60, 10.0f, c.distance));
+    }
+}
 
 // A blast's damage to a loose item is the host's to deal and to tell: a game played alone deals
 // it, the host deals it and tells every client with record 180, a client deals none of its own

@@ -4,6 +4,7 @@
 #include "tests/mission/MissionFixture.h"
 #include "tests/mission/MatchRules.h"
 #include "tests/mission/MarkerMap.h"
+#include "tests/app/NamedPlayerSlots.h"
 
 #include "app/framework/Options.h"
 #include "campaign/CampaignState.h"
@@ -355,13 +356,24 @@ TEST_F(GameModeTest, OneSideLeftForcesAMapCycleTwentySecondsLaterUnlessItLapses)
     Player* south = AddOneSoldierSquad(1, 2);
     ASSERT_TRUE(north && south);
     GameMode& mode = *mission->gameMode;
+    // The host's own player alone is connected: with nobody else in the game nothing is forced.
+    auto slots = std::make_shared<NamedPlayerSlots>();
+    slots->names[0] = "Host";
+    App()->SetPlayerSlotTable(slots);
+    struct Unset {
+        ~Unset() { App()->SetPlayerSlotTable(nullptr); }
+    } unset;
 
     // Both sides stand: nothing forced.
     mission->match.SetGameClock(70.0f);
     mode.Update();
     EXPECT_EQ(mode.ForcedCycleTime(), 0.0f);
-    // The south is out: the cycle comes 20 seconds on, and its notice counts down.
+    // The south is out: the cycle comes 20 seconds on, and its notice counts down, once a second
+    // player is connected (he may only watch).
     south->health = 0;
+    mode.Update();
+    EXPECT_EQ(mode.ForcedCycleTime(), 0.0f) << "one connected player";
+    slots->names[7] = "Watcher";
     mode.Update();
     EXPECT_FLOAT_EQ(mode.ForcedCycleTime(), 90.0f);
     mission->match.SetGameClock(80.0f);

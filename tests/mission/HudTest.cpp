@@ -231,6 +231,18 @@ TEST_P(HudTest, TheFormationChooserAndTheItemPanelCommitWhenTheirTimersRunOut)
     EXPECT_FALSE(mission->RunItemPanel(1000));
     EXPECT_EQ(leader->GetHeldItem(), other);
     EXPECT_EQ(mission->controls.pendingItem, nullptr);
+
+    // A selection key's item waits while the key is held and is taken the frame after it comes up.
+    Character* player = mission->roster.controlledCharacter;
+    CarriedItem* secondary = player->GetSecondaryWeapon();
+    ASSERT_TRUE(secondary && secondary != player->GetHeldItem());
+    mission->PerformAction(40, true);
+    EXPECT_TRUE(mission->RunItemPanel(10));
+    EXPECT_EQ(mission->controls.pendingItem, secondary);
+    mission->PerformAction(40, false);
+    mission->RunItemPanel(10);
+    EXPECT_EQ(player->GetHeldItem(), secondary);
+    EXPECT_EQ(mission->controls.pendingItem, nullptr);
 }
 
 TEST_P(HudTest, TheFormationChooserStandsWholeOnScreenAndClearOfTheItemBox)
@@ -362,6 +374,14 @@ TEST_P(HudTest, EachHitMarksItsSideForTheFullTimeAlsoFromTheLastHitsDirection)
     hit(Vector3());
     EXPECT_EQ(mission->hud.incomingFireSide, side);
     EXPECT_NEAR(mission->hud.incomingFireTimer, Hud::IncomingFireSeconds - 2.0f * frame, 1e-4f);
+
+    // The mark was the soldier's: the player who takes command of a mate sees none.
+    auto* leader = dynamic_cast<Player*>(controlled);
+    ASSERT_NE(leader, nullptr);
+    ASSERT_TRUE(leader->SwitchToSquadMember(1, mission->roster.localSquad, false));
+    ASSERT_NE(mission->roster.controlledCharacter, controlled);
+    EXPECT_EQ(mission->hud.incomingFireSide, -1);
+    EXPECT_EQ(mission->hud.incomingFireTimer, 0.0f);
     mission->links.frameClock = nullptr;
 }
 

@@ -251,9 +251,10 @@ TEST_F(MissionInputTest, SelectionKeysMakeAnItemPendingThatThePrimaryActionMakes
     EXPECT_EQ(mission->controls.pendingItem, items[0]);
     EXPECT_EQ(mission->controls.pendingItemDelay, 1000000); // held: no switch yet
     EXPECT_EQ(mission->controls.pendingItemDisplayTime, 1500);
-    EXPECT_TRUE(mission->controls.switchPendingNow);
+    EXPECT_FALSE(mission->controls.switchPendingNow);
     mission->PerformAction(39, false);
     EXPECT_EQ(mission->controls.pendingItemDelay, 100);
+    EXPECT_TRUE(mission->controls.switchPendingNow); // released: the HUD takes it at its next frame
     mission->PerformAction(40, true);
     EXPECT_EQ(mission->controls.pendingItem, items[1]);
     mission->PerformAction(42, true); // "Select Item 2"

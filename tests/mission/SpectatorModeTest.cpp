@@ -244,6 +244,7 @@ TEST_F(SpectatorModeTest, EscapeOfADeadPlayerMakesHimASpectatorOnceHisWholeSquad
             EXPECT_TRUE(network.Removed().empty());
             EXPECT_EQ(mission->roster.localSquad, squad);
         }
+        EXPECT_TRUE(mission->roster.respawnRequests.empty());
     }
 
     // Alone, the game has no spectators.
@@ -348,21 +349,64 @@ TEST_F(SpectatorModeTest, ASpectatorsTeamKeyAsksForTheNextTeamAndHisSquadJoinsIt
     EXPECT_EQ(mission->roster.localSetup.team, 3);
 }
 
+// Free for all (no teams in the settings) is the same game everywhere a team is chosen: the
+// spectator's team key and "/team" ask nothing of the host, and the game mode neither places a
+// new player on a team nor lets one be joined; with teams all three do.
+TEST_F(SpectatorModeTest, FreeForAllHasNoTeamToChangeToInTheKeyTheCommandOrTheMode)
+{
+    BecomeSpectator();
+    const struct {
+        const char* name;
+        int teams;
+        std::vector<std::pair<int, int>> askedByKey;
+        std::vector<std::pair<int, int>> askedByCommand;
+        const char* said;
+        int chosen;
+        bool joinable;
+    } cases[] = {
+        {"free for all", 0, {}, {}, "You cannot change teams in FFA mode", 0, false},
+        {"two teams", 2, {{1, -1}}, {{2, -1}}, "", 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        source.rules.teamCount = c.teams;
+        mission->roster.localTeam = 0;
+        network.sent.sent.clear();
+        Application::Instance()->ClearMessages();
+        mission->KeyDown('T');
+        EXPECT_EQ(network.Asked(), c.askedByKey);
+        network.sent.sent.clear();
+        EXPECT_TRUE(mission->ExecuteCommand("team 2"));
+        EXPECT_EQ(network.Asked(), c.askedByCommand);
+        if (c.said[0])
+            EXPECT_TRUE(Shown(c.said));
+        EXPECT_EQ(mission->squads.ChooseTeam(), c.chosen);
+        EXPECT_EQ(mission->squads.CanSelectTeam(1), c.joinable);
+    }
+}
+
 // The dead player's fire after choosing another model: he comes back as a new squad in it, or,
 // with lives counted, respawns as he was; without a change his squad's respawn is asked as ever.
+// While a mate still fights neither happens: he is told so at once, and nothing waits to bring
+// him back by itself later.
 TEST_F(SpectatorModeTest, ANewModelChosenWhileDeadBringsThePlayerBackInIt)
 {
+    constexpr const char* mateAlive =
+        "You cannot respawn until all members of your squad have died.  Change to another squadmember.";
     const struct {
         const char* name;
         const char* chosen;
         int lives;
+        int members;
         bool reenters;
         bool respawnAsked;
         const char* shown;
     } cases[] = {
-        {"same model", "us01", GameRules::UnlimitedLives, false, true, "Respawning"},
-        {"new model", "us02", GameRules::UnlimitedLives, true, false, "Reentering game with new models"},
-        {"new model, lives counted", "us02", 3, false, true, "Lives are counted, cannot change current model."},
+        {"same model", "us01", GameRules::UnlimitedLives, 1, false, true, "Respawning"},
+        {"new model", "us02", GameRules::UnlimitedLives, 1, true, false, "Reentering game with new models"},
+        {"new model, lives counted", "us02", 3, 1, false, true, "Lives are counted, cannot change current model."},
+        {"same model, a mate alive", "us01", GameRules::UnlimitedLives, 2, false, false, mateAlive},
+        {"new model, a mate alive", "us02", GameRules::UnlimitedLives, 2, false, false, mateAlive},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -373,7 +417,7 @@ TEST_F(SpectatorModeTest, ANewModelChosenWhileDeadBringsThePlayerBackInIt)
         network.sent.sent.clear();
         Application::Instance()->ClearMessages();
         source.rules.lives = c.lives;
-        Squad* squad = AddLocalSquad(1, 1, "us01");
+        Squad* squad = AddLocalSquad(c.members, 1, "us01");
         ASSERT_NE(squad, nullptr);
         const auto squadId = std::uint16_t(squad->GetID());
         const auto leader = std::uint16_t(squad->GetMember(0)->GetID());
@@ -392,6 +436,7 @@ TEST_F(SpectatorModeTest, ANewModelChosenWhileDeadBringsThePlayerBackInIt)
             EXPECT_TRUE(network.Removed().empty());
             EXPECT_EQ(mission->roster.localSquad, squad);
         }
+        EXPECT_TRUE(mission->roster.respawnRequests.empty());
     }
 }
 

@@ -142,6 +142,33 @@ TEST_F(SquadTest, TheDemoSquadStandsAtTheStartWithItsItemsAndLeavesWithTheLevel)
     EXPECT_EQ(Formation::GetInstances().GetCount(), mapFormations);
 }
 
+// The formation chosen in one level does not carry into the next: its squad starts in the wedge,
+// and the formation chooser opens on it.
+TEST_F(SquadTest, ANewLevelsSquadStartsInTheWedgeWhateverTheLastOneChose)
+{
+    MissionState* mission = StartMission();
+    ASSERT_TRUE(mission->HasLoadedLevel()) << Log();
+    const auto indexOf = [mission](const char* name) {
+        for (int i = 0; i < mission->hud.formationIconCount; ++i)
+            if (std::strcmp(mission->hud.formationIcons[i].name, name) == 0)
+                return i;
+        return -1;
+    };
+    const int wedge = indexOf("Wedge"), line = indexOf("Line");
+    ASSERT_GE(wedge, 0);
+    ASSERT_GE(line, 0);
+    ASSERT_NE(wedge, line);
+    EXPECT_EQ(mission->hud.currentFormation, wedge);
+    mission->hud.currentFormation = line;
+    mission->UnloadLevel();
+
+    mission = StartMission();
+    ASSERT_TRUE(mission->HasLoadedLevel()) << Log();
+    EXPECT_EQ(mission->hud.currentFormation, wedge);
+    mission->PerformAction(28, true);
+    EXPECT_EQ(mission->controls.formationDisplayIndex, wedge);
+}
+
 TEST_F(SquadTest, TheLocalSquadWithoutAPlayerSlotLeavesAloneAndNoneLeavesWithoutOne)
 {
     MissionState* mission = StartMission();

@@ -14,6 +14,7 @@
 #include "characters/level/RunningLevel.h"
 #include "engine/core/EngineLog.h"
 #include "engine/core/q3DError.h"
+#include "engine/mesh/qMesh.h"
 #include "items/ItemServices.h"
 #include "items/events/AirStrikeOrder.h"
 #include "items/projectiles/Flight.h"
@@ -120,6 +121,54 @@ std::uint32_t DestroyableProp::Parse(MapObject* carrier, const char* line)
 Vector3 DestroyableProp::BlastPoint() const
 {
     return (object ? object->GetPosition() : Vector3()) + blastOffset;
+}
+
+Vector3 DestroyableProp::NearestModelPoint(const Vector3& point) const
+{
+    if (!object)
+        return point;
+    const LibraryObject* library = object->GetLibraryEntry();
+    const BoundingBox box = library && library->mesh ? library->mesh->GetBoundingBox() : BoundingBox();
+    Matrix4 transform;
+    object->GetTransform(transform);
+    Matrix4 inverse = transform;
+    if (box.IsEmpty() || !inverse.Invert())
+        return object->GetPosition();
+    const Vector3 local = inverse.TransformPoint(point);
+    const Vector3 nearest(std::clamp(local.x, box.min.x, box.max.x), std::clamp(local.y, box.min.y, box.max.y),
+                          std::clamp(local.z, box.min.z, box.max.z));
+    return transform.TransformPoint(nearest);
+}
+
+bool DestroyableProp::BlastDistance(const Vector3& centre, const Vector3& direction, float& distance) const
+{
+    if (!object)
+        return false;
+    const LibraryObject* library = object->GetLibraryEntry();
+    if (!library || !library->mesh) {
+        // Nothing to pick: the object is where it stands.
+        distance = (object->GetPosition() - centre).Length();
+        return true;
+    }
+    Vector3 towards = NearestModelPoint(centre) - centre;
+    if (towards.LengthSquared() <= 0.0f) {
+        Matrix4 transform;
+        object->GetTransform(transform);
+        towards = transform.TransformPoint(library->mesh->GetBoundingBox().GetCentre()) - centre;
+    }
+    bool met = false;
+    for (const Vector3& ray : {direction, towards}) {
+        if (!(ray.LengthSquared() > 0.0f))
+            continue;
+        ObjectMeshHit hit;
+        if (!PickObjectMesh(*object, *library->mesh, centre, ray, nullptr, hit))
+            continue;
+        const float along = (hit.point - centre).Length();
+        if (!met || along < distance)
+            distance = along;
+        met = true;
+    }
+    return met;
 }
 
 void DestroyableProp::Hit(int amount, bool splash)
@@ -282,7 +331,8 @@ DestroyableProp* FindDestroyableByNumber(int number)
     return nullptr;
 }
 
-void DamageDestroyablesInBlast(const Vector3& centre, int damage, float radius, std::int16_t source)
+void DamageDestroyablesInBlast(const Vector3& centre, int damage, float radius, std::int16_t source,
+                               const Vector3& direction, const std::function<bool(const Vector3&)>& inBlast)
 {
     if (damage < 1 || !(radius > 0.0f))
         return;
@@ -291,7 +341,9 @@ void DamageDestroyablesInBlast(const Vector3& centre, int damage, float radius, 
     for (DestroyableProp* prop : props) {
         if (!prop->IsDestroyable() || prop->destroyed || !prop->object)
             continue;
-        const float distance = (prop->object->GetPosition() - centre).Length();
+        float distance = 0.0f;
+        if (!inBlast(prop->NearestModelPoint(centre)) || !prop->BlastDistance(centre, direction, distance))
+            continue;
         if (distance < radius)
             prop->TakeDamage(int((1.0f - distance / radius) * float(damage)), source, true);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,14 @@ public:
 
     // The point the object's own blast comes from.
     Vector3 BlastPoint() const;
+    // The point of the model's box nearest the given point, in the world; the object's position
+    // when it has no model.
+    Vector3 NearestModelPoint(const Vector3& point) const;
+    // How far from a blast's centre its ray first meets the model: along the blast's direction,
+    // or towards the model's nearest point (its middle from inside its box); the nearer hit of
+    // the two. Without a model, the distance to the object's position. False when neither ray
+    // meets the model.
+    bool BlastDistance(const Vector3& centre, const Vector3& direction, float& distance) const;
 
     MapObject* object = nullptr;
     int health = 100;
@@ -92,5 +101,9 @@ DestroyableProp* FindDestroyable(const MapObject* object);
 DestroyableProp* FindDestroyableByNumber(int number);
 // The level's destroyables and wrecks, in the order their props were read (the saved game's order).
 const std::vector<DestroyableProp*>& DestroyablePropList();
-// A blast's share for every live destroyable in reach: (1 - distance / radius) x damage, as splash.
-void DamageDestroyablesInBlast(const Vector3& centre, int damage, float radius, std::int16_t source);
+// A blast's share for every live destroyable whose model it reaches: (1 - distance / radius) x
+// damage, as splash, the distance being where the blast's ray meets the model. An object counts
+// as inside the blast when the range test passes its model's nearest point, so that a charge on
+// a long wall reaches it however far away the wall's middle stands.
+void DamageDestroyablesInBlast(const Vector3& centre, int damage, float radius, std::int16_t source,
+                               const Vector3& direction, const std::function<bool(const Vector3&)>& inBlast);
