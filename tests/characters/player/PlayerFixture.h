@@ -42,7 +42,6 @@ public:
     std::optional<std::pair<int, int>> pointerOffset;
     std::optional<Vector3> groundUnderPointer;
     // What the centre ray meets for a move order: its kind, the character or the point.
-    bool keyGated = false; // the mission's key gate
     int moveTargetKind = 0;
     Character* moveTargetCharacter = nullptr;
     Vector3 moveTargetPoint;
@@ -79,7 +78,6 @@ public:
         *dy = pointerOffset->second;
         return true;
     }
-    bool IsKeyGated() override { return keyGated; }
     std::string PlayerName(int slot) override { return "Soldier" + std::to_string(slot); }
     int VoiceSet(int slot) override { return slot < int(voiceSets.size()) ? voiceSets[std::size_t(slot)] : 0; }
 
