@@ -141,6 +141,14 @@ bool GameNetwork::StartServer(std::uint16_t maxPlayers)
         const int entries = administration::LoadBanFile(server.Interface());
         if (entries > 0)
             LogToEngine("Network server: %d entries of %s in the ban list", entries, administration::kBanFile);
+        // Every item the program defines is allowed until the host's own choice is published.
+        if (itemNames) {
+            ServerSettings settings;
+            if (const ServerSettings* published = server.Published())
+                settings = *published;
+            settings.ListAllowedItems(itemNames());
+            server.SetServerSettings(&settings);
+        }
     }
     bool started = server.Start(maxPlayers);
     if (!started && !usedPort) {

@@ -24,6 +24,8 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <string>
+#include <functional>
 #include <vector>
 
 // The game's network: its one client and its one server, made by the program at start-up and
@@ -68,6 +70,7 @@ public:
     void PublishLevelSeed(std::uint32_t seed) override;
     std::uint32_t HostLevelSeed() override { return client.Interface().GetLevelSeed(); }
     bool RequestFiles() override;
+    void OfferMissionFile(const char* path) override { server.OfferMissionFile(path); }
     CommandNetwork* Commands() override { return &commandActions; }
     // The running level's session too: the program hands it to the mission for the level's
     // objects.
@@ -100,6 +103,9 @@ public:
     // The query responder: runs in the server loop while listing says the host is listed, and
     // ends with the server. Null while it does not run.
     void SetQueryListing(QueryListing listing) { queryListing = std::move(listing); }
+    // The names of every item definition, which the first server start of the run publishes as
+    // allowed; without it the published table stays as it is.
+    void SetItemNames(std::function<std::vector<std::string>()> names) { itemNames = std::move(names); }
     QueryReporting* Reporting() { return reporting.get(); }
 
     // The host's administration; its own player is neither kicked nor banned.
@@ -140,6 +146,7 @@ private:
     handlers::ChatLinks chatLinks;
     bool usedPort = false; // UsePort was called
     bool banListLoaded = false; // the ban list file is read at the first server start only
+    std::function<std::vector<std::string>()> itemNames;
 
     // The host's score table to every other player when it changed since it last went (99).
     ScoreTableSends scoreSends;

@@ -124,7 +124,16 @@ void NetworkServer::OfferDataFiles(const char* missionFile)
     // without them it makes no vehicle and no driver, and its map would not match the host's.
     for (const std::string& name : FilesIn("GameData/Vehicles", ".txt"))
         names.push_back("GameData/Vehicles/" + name);
+    if (!missionOffer.empty())
+        names.push_back(missionOffer);
     for (const std::string& name : names)
         if (!files.Offer(name))
             LogToEngine("<Network/Server> Not offered: %s (%s)", name.c_str(), files.GetLastError().c_str());
+}
+
+void NetworkServer::OfferMissionFile(const char* path)
+{
+    missionOffer = path ? path : "";
+    if (!missionOffer.empty() && !files.Offer(missionOffer))
+        LogToEngine("<Network/Server> Not offered: %s (%s)", missionOffer.c_str(), files.GetLastError().c_str());
 }

@@ -25,6 +25,8 @@ public:
     static bool IsActive();
     // The published settings; the defaults while none are published or no server lives.
     static void GetServerSettings(ServerSettings* settings);
+    // This server's published record; null before any.
+    const ServerSettings* Published() const { return settingsPublished ? &published : nullptr; }
 
     // The port to listen on (0: any free one, which GetPort then names).
     void SetPort(std::uint16_t port) { listenPort = port; }
@@ -63,6 +65,9 @@ public:
     // Makes the host's data files downloadable (a client asked with 32): the move speeds, the
     // default loadout, the mission file, the item definitions and the AI files.
     void OfferDataFiles(const char* missionFile);
+    // The loaded mission's own file for joining clients (its AI statistics), offered now and with
+    // every later offer of the data files until another mission names its own.
+    void OfferMissionFile(const char* path);
     platform::net::FileListServer& Files() { return files; }
 
     void SetPassword(const char* password);
@@ -78,4 +83,5 @@ private:
     ServerSettings published;
     bool settingsPublished = false;
     std::string password;
+    std::string missionOffer;
 };

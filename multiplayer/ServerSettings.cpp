@@ -1,5 +1,6 @@
 #include "multiplayer/ServerSettings.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -94,4 +95,14 @@ bool ServerSettings::ReadRecord(const std::uint8_t* data, std::size_t size, std:
     }
     *this = read;
     return true;
+}
+
+void ServerSettings::ListAllowedItems(const std::vector<std::string>& names)
+{
+    for (std::size_t i = 0; i < ItemCount; ++i) {
+        std::memset(itemNames[i], 0, ItemNameSize);
+        allowedItems[i] = 1;
+        if (i < names.size())
+            std::memcpy(itemNames[i], names[i].data(), std::min(names[i].size(), ItemNameSize - 1));
+    }
 }

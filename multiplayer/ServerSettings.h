@@ -99,6 +99,11 @@ struct ServerSettings {
     // The same as settings->SetDefaults(), for the callers that hold a pointer.
     static void SetDefaults(ServerSettings* settings);
 
+    // The allowed-items table names the items in order, each allowed; names past the table's 50
+    // entries are left out, a name too long for its field is cut, and the entries after the last
+    // name are emptied.
+    void ListAllowedItems(const std::vector<std::string>& names);
+
     // The record as the server publishes it (RecordSize bytes); texts are cut to leave their
     // terminators.
     std::vector<std::uint8_t> WriteRecord() const;

@@ -57,6 +57,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <vector>
 
 using platform::os::Window;
 
@@ -107,6 +108,21 @@ void MakeNetwork(ProgramState& program, ScreenTable& screens, Application& appli
     // gives up after five seconds.
     config.timeoutMs = SilentConnectionTimeoutMs;
     program.network = std::make_unique<GameNetwork>(program.mission->SessionParts(), application, options, config);
+    // The first server start publishes every item definition's name as allowed.
+    ItemRegistry& items = program.parts->items;
+    program.network->SetItemNames([&items] {
+        std::vector<std::string> names;
+        try {
+            items.Load();
+        } catch (const q3DError& error) {
+            LogToEngine("Network server: no item names published: %s", error.GetText());
+            return names;
+        }
+        for (int i = 0; i < items.Count(); ++i)
+            if (const ItemDefinition* definition = items.At(i))
+                names.emplace_back(definition->name, strnlen(definition->name, sizeof definition->name));
+        return names;
+    });
     program.gameRules = std::make_unique<ServerGameRules>(program.network->Transport());
 
     // The query responder answers while the host screen's listing switch is on, and sends its

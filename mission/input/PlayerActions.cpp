@@ -163,9 +163,10 @@ void UseObjectUnderCrosshair(MissionState& mission, Character& player)
         return;
     }
     if (target.item) {
-        // A weapon whose magazines are taken goes from the level: its id is read first.
+        // A weapon whose magazines are taken goes from the level: its id is read first. A client
+        // of a game it does not host only asks here: the host's word back makes the pick-up.
         const std::int16_t item = target.item->GetID();
-        if (mission.squads.PickUpFlag(target.item, &player, false))
+        if (mission.squads.PickUpFlag(target.item, &player, true))
             RunningLevel::Network().Send(
                 protocol::PickUpFlagRecord{.character = std::uint16_t(player.GetID()), .flag = std::uint16_t(item)},
                 protocol::Direction::Server());

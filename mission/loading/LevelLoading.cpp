@@ -39,6 +39,8 @@
 #include "media/SoundSystem.h"
 #include "mission/services/WorldCollisionScene.h"
 #include "mission/session/MissionNetwork.h"
+#include "characters/level/NetworkSession.h"
+#include "protocol/SessionRecords.h"
 #include "physics/Collision.h"
 #include "platform/os/Clock.h"
 #include "platform/os/Directory.h"
@@ -340,6 +342,9 @@ bool MissionState::LoadMission(const char* path)
     const bool loaded = level.definition.Load(path);
     CopyText(session.missionFile, path);
     ApplyMissionSquad();
+    // A client reads the mission's AI statistics from the copy its host offers.
+    if (loaded && links.network && links.network->IsServerActive())
+        links.network->OfferMissionFile(level.definition.aiStatsFile);
     return loaded;
 }
 
@@ -562,7 +567,11 @@ void MissionState::LoadLevelSteps(std::uint32_t startStamp)
         return;
     }
     StartRunning(startStamp);
-    if (!session.IsNetworkGame()) {
+    if (IsRemoteClient(session.Role())) {
+        // The host hears that this player's level is loaded; his squad comes as he asks for it.
+        if (links.network && links.network->IsClientConnected())
+            links.network->Session().Send(protocol::IdOnlyRecord<protocol::AutoSaveLoaded>{}, protocol::Direction::Server());
+    } else if (!session.IsNetworkGame()) {
         // A game played alone has no session clock and no start countdown.
         session.clockRunning = false;
         match.SetStartCountdown(0);

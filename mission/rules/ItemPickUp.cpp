@@ -31,13 +31,17 @@ void PlayAt(Sound3D* sound, const Vector3& at)
 
 bool MissionSquads::PickUpFlag(CarriedItem* item, Character* character, bool testOnly)
 {
-    (void)testOnly; // only a connected client that does not host asks without taking
     if (!item || !character)
         return false;
+    // A client of a game it does not host only asks: the host takes the item up and tells every
+    // copy, this one too, which then takes it as the host did.
+    const bool answerOnly = testOnly && IsRemoteClient(session.Role());
     if (item->category == CarriedItem::Vehicle && item->health <= 0)
         return false;
     // A mounted item (the launcher on a vehicle) is manned, not carried: taken and selected at once.
     if (item->mounted) {
+        if (answerOnly)
+            return true;
         if (!character->PickUpItem(item, true))
             return false;
         character->SelectItem(item);
@@ -52,10 +56,12 @@ bool MissionSquads::PickUpFlag(CarriedItem* item, Character* character, bool tes
             auto* picked = dynamic_cast<WeaponItem*>(item);
             if (!own || !picked)
                 return false;
-            switch (MergeMagazines(*own, *picked)) {
+            switch (answerOnly ? CheckMagazineMerge(*own, *picked) : MergeMagazines(*own, *picked)) {
             case MagazineMerge::Full:
                 return false;
             case MagazineMerge::Merged:
+                if (answerOnly)
+                    return true;
                 PlayAt(audio.pickUpGun.get(), character->position);
                 if (session.IsNetworkGame())
                     host.DeleteItem(item);
@@ -74,10 +80,15 @@ bool MissionSquads::PickUpFlag(CarriedItem* item, Character* character, bool tes
         GameMode* mode = host.Mode();
         CaptureFlag* flag = mode ? mode->FindFlag(item) : nullptr;
         if (flag) {
+            // A dropped flag of one's own team goes home on the host's word.
+            if (answerOnly && flag->Team() == character->team && !flag->IsAtHome())
+                return true;
             const GameMode::FlagRule rule = mode->PickUpRule(*flag, *character);
             if (rule != GameMode::FlagRule::Take)
                 return rule == GameMode::FlagRule::Returned;
         }
+        if (answerOnly)
+            return true;
         if (!character->PickUpItem(item, false))
             return false;
         if (flag)
@@ -88,6 +99,8 @@ bool MissionSquads::PickUpFlag(CarriedItem* item, Character* character, bool tes
 
     // A first or second weapon takes the place of the one in its slot, dropped where the
     // character stands.
+    if (answerOnly)
+        return true;
     CarriedItem* replaced = slotKind == 0 ? character->GetPrimaryWeapon() : character->GetSecondaryWeapon();
     if (replaced)
         character->DropItem(replaced, character->position);

@@ -118,6 +118,7 @@ public:
     void AdjustSpawnPosition(Vector3& position);
     // Whether the character may take the item, and the taking: magazines from a weapon it already
     // carries, at most eight items, a first or second weapon in place of the one in its slot.
+    // With testOnly, a client of a game it does not host gets the answer and nothing changes.
     bool PickUpFlag(CarriedItem* item, Character* character, bool testOnly) override;
     // The squad's members taken out of the level and deleted (a joined ally only let go).
     void DeleteSquadMembers(Squad* squad);

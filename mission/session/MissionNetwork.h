@@ -49,6 +49,8 @@ public:
     // Asks the host for its data files (they land below "MultiTXT"); false when the request
     // cannot go out.
     virtual bool RequestFiles() = 0;
+    // The host offers a file its loaded mission names to the clients that ask for the data files.
+    virtual void OfferMissionFile(const char*) {}
     // The host's administration that the chat commands and the votes use; null: nothing.
     virtual CommandNetwork* Commands() = 0;
 

@@ -178,8 +178,9 @@ void RegisterHostSaves(protocol::Dispatcher& dispatcher, NetworkServer& server, 
     dispatcher.On(protocol::GameStateRequest,
                   [&server, mission](Message& message) { OnGameStateRequest(server, mission, message); });
     dispatcher.On(protocol::AutoSave, [&server](Message& message) { OnAutoSaveRequest(server, message); });
+    // A player tells this after each load, of the level as of the automatic save: no restart.
     dispatcher.On(protocol::AutoSaveLoaded, [](Message& message) {
-        LogToEngine("<Network/Server> Player %u loaded the automatic save", unsigned(message.sender));
+        LogToEngine("<Network/Server> Player %u has loaded", unsigned(message.sender));
     });
 }
 

@@ -20,6 +20,7 @@
 namespace {
 
 constexpr std::uint16_t Everybody = 0xFFFF;
+static_assert(SquadMemberSends::FollowState == StateFollow);
 
 } // namespace
 
@@ -185,7 +186,8 @@ void GameSession::SendSquadMembers()
     std::vector<SquadMemberSends::Member> members;
     for (int i = 0; squad && squad->GetMemberCount() > 1 && i < squad->GetMemberCount(); ++i) {
         Player* member = squad->GetMember(i);
-        if (!member || member == player || member->health <= 0)
+        if (!member || member == player || member->health <= 0 ||
+            !SquadMemberSends::Considered(member->state, member->segmentProgress, member->pathFollower.segmentLength))
             continue;
         SquadMemberSends::Member view;
         view.id = std::int16_t(member->GetID());

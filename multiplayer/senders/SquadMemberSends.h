@@ -28,6 +28,14 @@ public:
         Vector3 second; // where it is ordered to go
     };
 
+    // A living member is left out while it follows its leader (state 5) with its two progress
+    // values equal: its segment walked as far as the segment is long, it stands in its place.
+    static bool Considered(int state, float segmentProgress, float segmentLength)
+    {
+        return !(state == FollowState && segmentProgress == segmentLength);
+    }
+    static constexpr int FollowState = 5;
+
     void Send(NetworkSession& session, const std::vector<Member>& members, std::uint32_t now);
     // A new squad or session starts afresh.
     void Clear() { sent.clear(); }

@@ -415,6 +415,81 @@ TEST_F(SquadTest, PickingUpTakesMissingMagazinesKeepsToEightItemsAndSwapsTheSlot
     EXPECT_NE(std::find(mission->level.looseItems.begin(), mission->level.looseItems.end(), rifle), mission->level.looseItems.end());
 }
 
+// A client of a game it does not host only asks when it tests: the rule answers as it would and
+// nothing changes until the host's word comes back. Without the test flag, or on any other machine,
+// the pick-up happens at once.
+TEST_F(SquadTest, AClientThatOnlyAsksGetsThePickUpRulesAnswerAndNothingChanges)
+{
+    MissionState* mission = StartMission();
+    ASSERT_NE(mission->roster.localSquad, nullptr) << Log();
+    Player& leader = *mission->roster.localSquad->GetMember(0);
+    Player& second = *mission->roster.localSquad->GetMember(1);
+    auto* rifle = dynamic_cast<WeaponItem*>(leader.FindItemByName("M4"));
+    ASSERT_NE(rifle, nullptr);
+    CarriedItem* sniper = second.GetPrimaryWeapon();
+    ASSERT_NE(sniper, nullptr);
+    second.DropItem(sniper, second.position);
+    // What lies about belongs to the level, which deletes a spent spare in a network game.
+    const auto lying = [&](const char* name) {
+        Item* item = mission->CreateItem(name);
+        if (item)
+            mission->level.looseItems.push_back(item);
+        return item;
+    };
+    Item* glasses = lying("Binoculars");
+    ASSERT_NE(glasses, nullptr);
+
+    struct Case {
+        const char* what;
+        NetworkRole role;
+        bool testOnly;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"client asking", NetworkRole::Client, true, false},
+        {"host testing", NetworkRole::Host, true, true},
+        {"client applying the host's word", NetworkRole::Client, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* spareRifle = dynamic_cast<WeaponItem*>(lying("M4"));
+        ASSERT_NE(spareRifle, nullptr);
+        rifle->SetMagazines(rifle->GetMaxMagazines() - 1);
+        spareRifle->SetMagazines(3);
+        if (glasses->owner)
+            leader.DropItem(glasses, leader.position);
+        if (sniper->owner == &leader)
+            leader.DropItem(sniper, second.position);
+        if (rifle->owner != &leader)
+            ASSERT_TRUE(leader.PickUpItem(rifle, false));
+        const std::size_t carried = leader.GetInventory().size();
+        mission->session.SetRole(c.role);
+
+        // The spare magazines of a second M4, a plain item, a rifle for the first slot: allowed.
+        EXPECT_TRUE(mission->squads.PickUpFlag(spareRifle, &leader, c.testOnly));
+        EXPECT_EQ(rifle->GetMagazines(), c.changes ? rifle->GetMaxMagazines() : rifle->GetMaxMagazines() - 1);
+        // A network game's spent spare leaves the level.
+        const bool spareLies = std::find(mission->level.looseItems.begin(), mission->level.looseItems.end(),
+                                         spareRifle) != mission->level.looseItems.end();
+        EXPECT_EQ(spareLies, !c.changes);
+        if (spareLies)
+            EXPECT_EQ(spareRifle->GetMagazines(), 3);
+        EXPECT_TRUE(mission->squads.PickUpFlag(glasses, &leader, c.testOnly));
+        EXPECT_EQ(glasses->owner, c.changes ? &leader : nullptr);
+        EXPECT_TRUE(mission->squads.PickUpFlag(sniper, &leader, c.testOnly));
+        EXPECT_EQ(leader.GetPrimaryWeapon(), c.changes ? sniper : static_cast<CarriedItem*>(rifle));
+        EXPECT_EQ(rifle->owner, c.changes ? nullptr : &leader);
+        EXPECT_EQ(leader.GetInventory().size(), c.changes ? carried + 1 : carried);
+        // A full weapon is refused whoever asks.
+        if (rifle->owner == &leader) {
+            rifle->SetMagazines(rifle->GetMaxMagazines());
+            Item* full = lying("M4");
+            EXPECT_FALSE(mission->squads.PickUpFlag(full, &leader, c.testOnly));
+        }
+        mission->session.SetRole(NetworkRole::SinglePlayer);
+    }
+}
+
 TEST_F(SquadTest, ARespawnedSquadStandsAliveAtTheStartWithTheCameraOnItsSoldier)
 {
     MissionState* mission = StartMission();

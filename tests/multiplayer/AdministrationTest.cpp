@@ -9,6 +9,7 @@
 #include "multiplayer/ShellOverApplication.h"
 #include "app/framework/Singletons.h"
 #include "mission/MissionState.h"
+#include "mission/files/MissionDefinition.h"
 #include "tests/multiplayer/LogLines.h"
 #include "tests/app/ProgramRun.h"
 
@@ -217,6 +218,83 @@ TEST_F(HostAndJoinTest, AJoinsRequestDownloadsTheOfferedDataFilesOnly)
     EXPECT_EQ(programrun::ReadFile("MultiTXT/GameData/Vehicles/truck.txt"), "truck definition");
     EXPECT_FALSE(fs::exists("MultiTXT/GameData/Items/notes.txt"));
     EXPECT_FALSE(fs::exists("MultiTXT/GameData/Vehicles/truck.q3d"));
+}
+
+// A mission the host loads offers its own AI statistics file, wherever it lies: a join's request
+// fetches it with the data files, and does again after the next offer of them.
+TEST_F(HostAndJoinTest, AMissionLoadedOnTheHostOffersItsAIStatisticsFile)
+{
+    fs::create_directories("Missions/Stats");
+    WriteText("Missions/Stats/hard.txt", "hard statistics");
+    MissionDefinition definition;
+    std::strcpy(definition.mapPath, "Maps/none.mpb");
+    std::strcpy(definition.aiStatsFile, "Missions/Stats/hard.txt");
+    std::vector<std::uint8_t> header(MissionDefinition::HeaderSize);
+    definition.WriteHeader(header.data());
+    std::ofstream("Missions/hard.mis", std::ios::binary)
+        .write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
+    MissionState* mission = MissionState::Instance();
+    mission->SetNetwork(&host);
+    ASSERT_TRUE(mission->LoadMission("Missions/hard.mis"));
+    mission->SetNetwork(nullptr);
+    for (int round = 0; round < 2; ++round) {
+        fs::remove_all("MultiTXT");
+        mission->session.downloadFinished = false;
+        ASSERT_TRUE(join.Client().RequestFiles());
+        ASSERT_TRUE(WaitUntil(Pump(), [mission] { return mission->session.downloadFinished; })) << log.All();
+        EXPECT_EQ(programrun::ReadFile("MultiTXT/Missions/Stats/hard.txt"), "hard statistics") << round;
+    }
+}
+
+// The first server start of the run publishes every item the program defines as allowed, and a
+// join receives that table; a later start keeps what was published since (the host's own choice).
+TEST(ServerStartTest, TheFirstStartPublishesEveryItemAllowedAndALaterStartKeepsThePublishedTable)
+{
+    InFolder in;
+    LogLines log;
+    GameNetwork join{MissionState::Instance()->SessionParts(), *Application::Instance(), *Options::Instance()};
+    GameNetwork host{MissionState::Instance()->SessionParts(), *Application::Instance(), *Options::Instance()};
+    std::vector<std::string> names = {"Knife", "M4", std::string(40, 'L')};
+    for (int i = 0; i < 60; ++i)
+        names.push_back("Item " + std::to_string(i));
+    host.SetItemNames([&names] { return names; });
+    const auto pump = [&] {
+        host.ReceivePackets();
+        join.ReceivePackets();
+    };
+    host.UsePort(0);
+    ASSERT_TRUE(host.StartServer(4)) << log.All();
+    const ServerSettings* published = host.Server().Published();
+    ASSERT_NE(published, nullptr);
+    EXPECT_STREQ(published->itemNames[0], "Knife");
+    EXPECT_STREQ(published->itemNames[1], "M4");
+    EXPECT_EQ(std::string(published->itemNames[2]), std::string(ServerSettings::ItemNameSize - 1, 'L'));
+    EXPECT_STREQ(published->itemNames[ServerSettings::ItemCount - 1], "Item 46");
+    for (std::size_t i = 0; i < ServerSettings::ItemCount; ++i)
+        EXPECT_EQ(published->allowedItems[i], 1) << i;
+
+    join.UsePort(host.Server().GetPort());
+    ASSERT_TRUE(join.Connect("127.0.0.1"));
+    ServerSettings received;
+    ASSERT_TRUE(WaitUntil(pump, [&] {
+        join.Client().GetServerSettings(&received);
+        return std::strcmp(received.itemNames[1], "M4") == 0;
+    })) << log.All();
+    EXPECT_STREQ(received.itemNames[0], "Knife");
+    EXPECT_EQ(received.allowedItems[1], 1);
+    join.Disconnect();
+
+    // The host chose: the rifle is not allowed. The server stops and starts again with it.
+    ServerSettings chosen = *published;
+    chosen.allowedItems[1] = 0;
+    host.Server().SetServerSettings(&chosen);
+    host.StopServer();
+    names = {"Other"};
+    ASSERT_TRUE(host.StartServer(4)) << log.All();
+    EXPECT_STREQ(host.Server().Published()->itemNames[1], "M4");
+    EXPECT_EQ(host.Server().Published()->allowedItems[1], 0);
+    host.StopServer();
+    DestroySingletons();
 }
 
 // A datagram that fails the integrity check proves nothing of its sender: anyone can write a

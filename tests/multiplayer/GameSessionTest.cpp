@@ -681,6 +681,7 @@ TEST_F(GameSessionTest, ThePeriodicVehicleStateGoesOncePerPeriodWithTheLastValue
 } // namespace
 
 #include "multiplayer/senders/SquadMemberSends.h"
+#include "characters/ai/Soldier.h"
 
 namespace {
 
@@ -727,6 +728,25 @@ TEST_F(GameSessionTest, SquadMembersGoWhenTheyMovedFarOrWaitedLongEveryFourthSta
     using R = PacketReliability;
     EXPECT_EQ(reliabilities, (std::vector<R>{R::UnreliableSequenced, R::UnreliableSequenced, R::ReliableSequenced,
                                              R::UnreliableSequenced, R::UnreliableSequenced}));
+}
+
+// A member that follows its leader and has walked its segment to its end stands in its place: the
+// receivers' formation places it, and it is not sent. Any other state, or a segment not yet walked,
+// is considered.
+TEST_F(GameSessionTest, AFollowingMemberStandingInItsPlaceIsNotConsidered)
+{
+    struct Case {
+        int state;
+        float progress, length;
+        bool considered;
+    };
+    const Case cases[] = {
+        {StateFollow, 0.0f, 0.0f, false},   {StateFollow, 12.5f, 12.5f, false}, {StateFollow, 3.0f, 12.5f, true},
+        {StateIdle, 0.0f, 0.0f, true},      {StateAttack, 4.0f, 4.0f, true},    {StateMoveToDestination, 2.0f, 2.0f, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SquadMemberSends::Considered(c.state, c.progress, c.length), c.considered)
+            << c.state << " " << c.progress << " " << c.length;
 }
 
 } // namespace

@@ -128,7 +128,9 @@ TEST_F(JoinBeforeStartProgramTest, AGuestWhoEntersBeforeTheHostsGameRunsKeepsHis
     EXPECT_EQ(guest->CountInLog("Client dropped record"), movementDrops) << guest->Log();
     const std::string hostLog = ReadFile("q3D.log");
     EXPECT_EQ(hostLog.find("the slot has a squad already"), std::string::npos) << hostLog;
-    EXPECT_EQ(hostLog.find("Player 1 loaded the automatic save"), std::string::npos) << hostLog;
+    // The guest told the host each time his level was loaded; he never restarted the match.
+    EXPECT_NE(hostLog.find("<Network/Server> Player 1 has loaded"), std::string::npos) << hostLog;
+    EXPECT_EQ(guest->CountInLog("The match restarts from the automatic save"), 0) << guest->Log();
     EXPECT_EQ(PlayerSquads(), 2);
 
     // The guest, ended, tells what he saw: his own soldier, alive, besides the host's.

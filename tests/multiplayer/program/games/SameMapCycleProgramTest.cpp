@@ -72,7 +72,9 @@ TEST_P(SameMapCycleProgramTest, TheJoinFetchesTheHostsAutomaticSaveAndRestartsTh
     ASSERT_TRUE(TurnMainLoopUntil([&] { return other->CountInLog("Squad of player 1 arrived") >= 2; })) << other->Log();
 
     const int joinSlot = 1;
-    const std::string loadedLine = "<Network/Server> Player " + std::to_string(joinSlot) + " loaded the automatic save";
+    const std::string restartLine = "<Network> The match restarts from the automatic save.";
+    const std::string loadedLine = "<Network/Server> Player " + std::to_string(joinSlot) + " has loaded";
+    const int restartsBefore = join->CountInLog(restartLine);
     const int loadedBefore = CountInLogHere(loadedLine);
     // A quarter second a frame: the host's minute runs out in some 240 frames.
     ASSERT_NO_FATAL_FAILURE(RunTimeLimitOutHere(*join));
@@ -82,9 +84,10 @@ TEST_P(SameMapCycleProgramTest, TheJoinFetchesTheHostsAutomaticSaveAndRestartsTh
     ASSERT_TRUE(TurnMainLoopUntil([&] { return !mission->match.IsIntermission(); })) << ReadFile("q3D.log");
     EXPECT_EQ(std::string(mission->session.missionFile), map);
     EXPECT_EQ(mission->GetMissionResult(), MissionResult::Running);
-    // Once as the map's rounds end (the match's start), once with the save the restart fetched.
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return CountInLogHere(loadedLine) == loadedBefore + 2; }))
-        << "host:\n" << ReadFile("q3D.log") << "\njoin:\n" << join->Log();
+    // The join restarts once, with the save the restart fetched, and tells the host of his loads.
+    ASSERT_TRUE(TurnMainLoopUntil([&] {
+        return join->CountInLog(restartLine) == restartsBefore + 1 && CountInLogHere(loadedLine) > loadedBefore;
+    })) << "host:\n" << ReadFile("q3D.log") << "\njoin:\n" << join->Log();
     EXPECT_EQ(join->CountInLog(std::string("The server changes the map to ") + map), 1) << join->Log();
     // The join asked for the save when the restart came and holds the host's whole.
     EXPECT_EQ(CountInLogHere("<Network/Server> Sent multiAutoSave.sav to player 1"), 2)
