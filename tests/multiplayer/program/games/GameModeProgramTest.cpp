@@ -215,6 +215,8 @@ protected:
         if (!underCrosshair)
             return nullptr;
         TapUse();
+        // A client's use only asks: the host's word back makes the pick-up on this copy too.
+        TurnMainLoopUntil([&] { return enemy->Carrier() != nullptr; });
         taken = enemy->Carrier() == walker;
         if (!taken)
             return enemy->Carrier();

@@ -35,11 +35,13 @@ TEST_F(HostLostWhileLoadingProgramTest, AJoinWhoseHostGoesWhileItLoadsLeavesTheL
     std::unique_ptr<ProgramRun> join;
     ASSERT_NO_FATAL_FAILURE(JoinHere(join, joinFolder, "Alpha", 2));
 
-    // The join stands still in the middle of loading the host's next map while the host closes.
-    // (A watcher of its own stops it: the host's turns wait for its own load of the map.)
+    // The join stands still in its load of the host's next map while the host closes. (A watcher
+    // of its own stops it: the host's turns wait for its own load of the map.) It is stopped at
+    // the load's first step, so that the whole load lies between the line it waits for and its
+    // end, however late a busy machine lets the watcher act.
     std::atomic<bool> stopped{false};
     std::thread watcher([&] {
-        if (join->WaitForLog("Loading: Loading AreaFile", 2)) {
+        if (join->WaitForLog("Loading: Loading Interface Elements", 2)) {
             join->Signal(SIGSTOP);
             stopped = true;
         }
