@@ -175,7 +175,7 @@ TEST_F(ArtScreens, AMissionWithAMovieAndArtShowsEachOnceBeforeTheBriefing)
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
     application->SetState(Screens().Get<UserMissions>());
-    MissionState::Instance()->SetMissionFile("MovieAndArt.mis");
+    Mission().SetMissionFile("MovieAndArt.mis");
     application->SetState(Screens().Get<Briefing>());
     ASSERT_EQ(application->GetState(), Screens().Get<ShowMovieState>());
     PushKey(SDL_SCANCODE_ESCAPE);
@@ -226,7 +226,7 @@ TEST_F(ArtScreens, TheDebriefingShowsItsArtOnceThenTheStatistics)
         SCOPED_TRACE(c.name);
         ChooseDuskMission();
         ASSERT_EQ(application->GetState(), Screens().Get<BriefingArt>());
-        MissionState* mission = MissionState::Instance();
+        MissionState* mission = &Mission();
         mission->SetMissionResult(c.result);
         application->SetState(Screens().Get<Debrief>());
         DebriefArt* art = Screens().Get<DebriefArt>();
@@ -250,14 +250,14 @@ TEST_F(ArtScreens, TheDebriefingShowsItsArtOnceThenTheStatistics)
 TEST_F(ArtScreens, TheChatLineIsDrawnOnTheArtAsOnTheScreensAroundIt)
 {
     ChooseDuskMission();
-    InstallGameHooks(Parts(), *MissionState::Instance());
+    InstallGameHooks(Parts(), Mission());
     ChatLine& chat = ChatLine::Instance();
     // The line's background belongs to this test's device: freed before the device goes, as the
     // program frees it at exit.
     struct FreeBackground {
         ~FreeBackground() { ChatLine::ReleaseTexture(); }
     } freeBackground;
-    MissionState* mission = MissionState::Instance();
+    MissionState* mission = &Mission();
     // The band's left end, where the typed text starts, left of the centred 800 x 600 layout.
     auto band = [&] {
         std::vector<std::uint32_t> pixels;

@@ -381,7 +381,8 @@ TEST_F(MultiplayerScreensTest, AFullLengthNameIsKeptWhole)
     Start();
     const std::string full = "Abcdefghijklmnopqrstuvwx";
     ASSERT_EQ(full.size() + 1, std::size_t(Options::PlayerNameSize));
-    Options::Instance()->SetPlayerName(full.c_str(), false);
+    Options* options = Options::Instance();
+    options->SetPlayerName(full.c_str(), false);
     Multiplayer* screen = OpenMultiplayer();
     ASSERT_EQ(program.State(), screen);
     EXPECT_EQ(screen->GetName(), full);
@@ -390,10 +391,10 @@ TEST_F(MultiplayerScreensTest, AFullLengthNameIsKeptWhole)
     Type({SDL_SCANCODE_Z});
     EXPECT_EQ(screen->GetName(), full);
     program.Key(SDL_SCANCODE_RETURN);
-    EXPECT_STREQ(Options::Instance()->GetPlayerName(), full.c_str());
+    EXPECT_STREQ(options->GetPlayerName(), full.c_str());
     ASSERT_TRUE(ClickWidget(screen->GetButton(Multiplayer::JoinGameButton)));
     EXPECT_EQ(program.State(), program.Screens().Get<ServerList>());
-    EXPECT_STREQ(Options::Instance()->GetPlayerName(), full.c_str());
+    EXPECT_STREQ(options->GetPlayerName(), full.c_str());
 }
 
 // With the input system running, as a player runs the game, one slow frame may take a click,

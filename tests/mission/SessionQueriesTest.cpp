@@ -146,7 +146,6 @@ TEST_F(SessionQueriesTest, TheLocalScoreIsTheConnectedClientsSlotScore)
 // A new session starts without the last one's votes, rounds or intermission.
 TEST_F(SessionQueriesTest, ANewSessionForgetsTheLastOnesVotesRoundsAndIntermission)
 {
-    MissionState* mission = MissionState::Instance();
     ASSERT_TRUE(mission->voting.StartVote(-1, VoteBox::NextMap, 60000, 255));
     ASSERT_TRUE(mission->commands.votes.Get(VoteBox::NextMap)->IsActive());
     mission->match.SetMissionCounter(2);

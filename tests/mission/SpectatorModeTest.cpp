@@ -105,7 +105,7 @@ protected:
     {
         MissionFixture::SetUp();
         UseDemoData();
-        mission = MissionState::Instance();
+        mission = Mission();
         mission->links.findItemDefinition = ItemLookUp();
         source.rules.gameType = 0; // deathmatch
         source.rules.teamCount = 2;
@@ -121,7 +121,7 @@ protected:
         ASSERT_NE(mission->gameMode, nullptr);
         mission->gameMode->clock = [this] { return now; };
         mission->gameMode->ResetTimers();
-        Application::Instance()->SetState(mission);
+        App()->SetState(mission);
         running = std::make_unique<RunningLevel>(RunningLevel::Services{.network = &session});
         std::snprintf(model, sizeof model, "%s", Options::Instance()->GetModelName());
     }
@@ -171,7 +171,7 @@ protected:
 
     static bool Shown(const char* text)
     {
-        for (const Application::Notice& notice : Application::Instance()->GetNotices())
+        for (const Application::Notice& notice : App()->GetNotices())
             if (notice.text == text)
                 return true;
         return false;
@@ -183,7 +183,7 @@ protected:
         ASSERT_NE(AddLocalSquad(1, 1), nullptr);
         mission->KeyDown(platform::os::VK_ESCAPE);
         ASSERT_TRUE(mission->roster.spectating);
-        Application::Instance()->ClearMessages();
+        App()->ClearMessages();
     }
 
     FixedRules source;
@@ -219,7 +219,7 @@ TEST_F(SpectatorModeTest, EscapeOfADeadPlayerMakesHimASpectatorOnceHisWholeSquad
         mission->squads.RemovePlayerSquads(kLocalSlot);
         mission->roster.spectating = false;
         network.sent.sent.clear();
-        Application::Instance()->ClearMessages();
+        App()->ClearMessages();
         // The squad is made as the host makes it; a client would read the host's files for it.
         mission->session.SetRole(NetworkRole::Host);
         Squad* squad = AddLocalSquad(c.members, c.dead);
@@ -237,7 +237,7 @@ TEST_F(SpectatorModeTest, EscapeOfADeadPlayerMakesHimASpectatorOnceHisWholeSquad
             EXPECT_FALSE(mission->roster.spectatorForced);
             EXPECT_EQ(mission->level.camera->GetParent(), mission->level.root.get());
             // A second Escape is the spectator's own: no second notice.
-            Application::Instance()->ClearMessages();
+            App()->ClearMessages();
             EXPECT_FALSE(mission->EnterSpectatorMode());
             EXPECT_FALSE(Shown("Entering spectator mode"));
         } else {
@@ -295,7 +295,7 @@ TEST_F(SpectatorModeTest, ASpectatorsFireAsksToJoinWhereTheRulesAllow)
         if (c.shown)
             EXPECT_TRUE(Shown(c.shown));
         else
-            EXPECT_TRUE(Application::Instance()->GetNotices().empty());
+            EXPECT_TRUE(App()->GetNotices().empty());
         if (!c.joins)
             EXPECT_EQ(mission->roster.spectatorForced, c.forced);
         mission->match.SetMapChangeTime(0);
@@ -372,7 +372,7 @@ TEST_F(SpectatorModeTest, FreeForAllHasNoTeamToChangeToInTheKeyTheCommandOrTheMo
         source.rules.teamCount = c.teams;
         mission->roster.localTeam = 0;
         network.sent.sent.clear();
-        Application::Instance()->ClearMessages();
+        App()->ClearMessages();
         mission->KeyDown('T');
         EXPECT_EQ(network.Asked(), c.askedByKey);
         network.sent.sent.clear();
@@ -415,7 +415,7 @@ TEST_F(SpectatorModeTest, ANewModelChosenWhileDeadBringsThePlayerBackInIt)
         mission->roster.respawnRequests.clear();
         session.asked.clear();
         network.sent.sent.clear();
-        Application::Instance()->ClearMessages();
+        App()->ClearMessages();
         source.rules.lives = c.lives;
         Squad* squad = AddLocalSquad(c.members, 1, "us01");
         ASSERT_NE(squad, nullptr);
@@ -451,10 +451,10 @@ TEST_F(SpectatorModeTest, TheRunningLevelFliesTheSpectatorsCameraWithTheMovement
     const Vector3 start = camera->position;
     const Vector3 ahead(camera->rotation(2, 0), camera->rotation(2, 1), camera->rotation(2, 2));
     // Held as the window procedure hands a key to the Application.
-    Application::Instance()->KeyDown('W');
+    App()->KeyDown('W');
     for (int frame = 0; frame < 30; ++frame)
         mission->Update();
-    Application::Instance()->KeyUp('W');
+    App()->KeyUp('W');
     EXPECT_EQ(camera->GetParent(), mission->level.root.get());
     const Vector3 flown = camera->position - start;
     EXPECT_NEAR((flown - ahead * 60.0f).Length(), 0.0f, 0.5f)
@@ -463,14 +463,14 @@ TEST_F(SpectatorModeTest, TheRunningLevelFliesTheSpectatorsCameraWithTheMovement
 
     // Asked to join, he sees that he waits.
     mission->roster.joinRequested = true;
-    Application::Instance()->ClearMessages();
+    App()->ClearMessages();
     mission->Update();
     EXPECT_TRUE(Shown("Joining game, please wait."));
     mission->roster.joinRequested = false;
 
     // While the game waits for its players to load, the list of who has stands alone.
     mission->match.Start().waitingToStart = true;
-    Application::Instance()->ClearMessages();
+    App()->ClearMessages();
     mission->Update();
     EXPECT_FALSE(Shown("Spectating, press fire to join or press ESC for options."));
     mission->match.Start().waitingToStart = false;

@@ -28,6 +28,13 @@ using nettest::WaitUntil;
 
 using multiplayertest::LogLines;
 
+// The long-lived parts the tests' network objects and shells are made with, reached in one place.
+struct LongLivedParts {
+    MissionState& mission = *MissionState::Instance();
+    Application& application = *Application::Instance();
+    Options& options = *Options::Instance();
+};
+
 // A working folder of the test's own, for the ban list file.
 class InFolder {
 public:
@@ -86,12 +93,13 @@ TEST(BanFileTest, ABanWritesTheAddressOrItsSubnetAndAnUnwritableFileStillBansInM
     InFolder in;
     NetworkServer server;
     PlayerSlots slots;
-    ShellOverApplication shell{*Application::Instance(), *Options::Instance()};
+    LongLivedParts parts;
+    ShellOverApplication shell{parts.application, parts.options};
     PlayerSlot* slot = slots.Get(3);
     platform::net::ParseAddress("10.0.0.5", slot->id.binaryAddress);
     slot->id.port = 4000;
     slot->index = 3;
-    administration::ServerBanPlayer(server, slots, MissionState::Instance()->squads, shell, 3, false);
+    administration::ServerBanPlayer(server, slots, parts.mission.squads, shell, 3, false);
     EXPECT_EQ(programrun::ReadFile("Banned.txt"), "10.0.0.*\n");
     EXPECT_TRUE(server.Interface().IsBanned("10.0.0.77"));
 
@@ -99,14 +107,14 @@ TEST(BanFileTest, ABanWritesTheAddressOrItsSubnetAndAnUnwritableFileStillBansInM
     EXPECT_FALSE(slots.InUse(3));
     platform::net::ParseAddress("10.0.1.6", slot->id.binaryAddress);
     slot->id.port = 4000;
-    administration::ServerBanPlayer(server, slots, MissionState::Instance()->squads, shell, 3, true);
+    administration::ServerBanPlayer(server, slots, parts.mission.squads, shell, 3, true);
     EXPECT_EQ(programrun::ReadFile("Banned.txt"), "10.0.0.*\n10.0.1.6\n");
 
     // A folder where the file should be: the ban holds in memory and the notice says so.
     fs::create_directory("locked");
     platform::net::ParseAddress("10.0.2.7", slot->id.binaryAddress);
     slot->id.port = 4000;
-    administration::ServerBanPlayer(server, slots, MissionState::Instance()->squads, shell, 3, true, "locked");
+    administration::ServerBanPlayer(server, slots, parts.mission.squads, shell, 3, true, "locked");
     EXPECT_TRUE(server.Interface().IsBanned("10.0.2.7"));
     DestroySingletons();
 }
@@ -142,8 +150,9 @@ protected:
 
     InFolder in;
     LogLines log;
-    GameNetwork join{MissionState::Instance()->SessionParts(), *Application::Instance(), *Options::Instance()};
-    GameNetwork host{MissionState::Instance()->SessionParts(), *Application::Instance(), *Options::Instance()};
+    LongLivedParts parts;
+    GameNetwork join{parts.mission.SessionParts(), parts.application, parts.options};
+    GameNetwork host{parts.mission.SessionParts(), parts.application, parts.options};
     int joinSlot = -1;
 };
 
@@ -209,9 +218,9 @@ TEST_F(HostAndJoinTest, AJoinsRequestDownloadsTheOfferedDataFilesOnly)
     WriteText("GameData/Models/movespeeds.txt", "speeds");
     WriteText("GameData/Vehicles/truck.txt", "truck definition");
     WriteText("GameData/Vehicles/truck.q3d", "truck model");
-    MissionState::Instance()->session.downloadFinished = false;
+    parts.mission.session.downloadFinished = false;
     ASSERT_TRUE(join.Client().RequestFiles());
-    ASSERT_TRUE(WaitUntil(Pump(), [] { return MissionState::Instance()->session.downloadFinished; })) << log.All();
+    ASSERT_TRUE(WaitUntil(Pump(), [this] { return parts.mission.session.downloadFinished; })) << log.All();
     EXPECT_EQ(programrun::ReadFile("MultiTXT/GameData/Items/rifle.idf"), "rifle definition");
     EXPECT_EQ(programrun::ReadFile("MultiTXT/GameData/AI/soldier.ai"), "statistics");
     EXPECT_EQ(programrun::ReadFile("MultiTXT/GameData/Models/movespeeds.txt"), "speeds");
@@ -233,7 +242,7 @@ TEST_F(HostAndJoinTest, AMissionLoadedOnTheHostOffersItsAIStatisticsFile)
     definition.WriteHeader(header.data());
     std::ofstream("Missions/hard.mis", std::ios::binary)
         .write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
-    MissionState* mission = MissionState::Instance();
+    MissionState* mission = &parts.mission;
     mission->SetNetwork(&host);
     ASSERT_TRUE(mission->LoadMission("Missions/hard.mis"));
     mission->SetNetwork(nullptr);
@@ -252,8 +261,9 @@ TEST(ServerStartTest, TheFirstStartPublishesEveryItemAllowedAndALaterStartKeepsT
 {
     InFolder in;
     LogLines log;
-    GameNetwork join{MissionState::Instance()->SessionParts(), *Application::Instance(), *Options::Instance()};
-    GameNetwork host{MissionState::Instance()->SessionParts(), *Application::Instance(), *Options::Instance()};
+    LongLivedParts parts;
+    GameNetwork join{parts.mission.SessionParts(), parts.application, parts.options};
+    GameNetwork host{parts.mission.SessionParts(), parts.application, parts.options};
     std::vector<std::string> names = {"Knife", "M4", std::string(40, 'L')};
     for (int i = 0; i < 60; ++i)
         names.push_back("Item " + std::to_string(i));
@@ -316,8 +326,9 @@ TEST(DamagedDatagramTest, DamagedDatagramsFromAPlayersAddressKickNobody)
     damaging.greetingDeadlineMs = 30000;
     platform::net::PeerConfig patient;
     patient.connectTimeoutMs = 30000;
-    GameNetwork join{MissionState::Instance()->SessionParts(), *Application::Instance(), *Options::Instance(), patient};
-    GameNetwork host(MissionState::Instance()->SessionParts(), *Application::Instance(), *Options::Instance(), damaging);
+    LongLivedParts parts;
+    GameNetwork join{parts.mission.SessionParts(), parts.application, parts.options, patient};
+    GameNetwork host(parts.mission.SessionParts(), parts.application, parts.options, damaging);
     const auto pump = [&] {
         host.ReceivePackets();
         join.ReceivePackets();

@@ -263,7 +263,8 @@ TEST_F(GrenadeTest, AMissingSoundStopsTheGrenadeBeingMadeAndNamesTheFile)
 {
     std::unique_ptr<SoundSystem> sound = OpenLoopbackSoundSystem();
     ASSERT_NE(sound, nullptr);
-    Application::Instance()->SetSoundSystem(sound.get());
+    Application* application = Application::Instance();
+    application->SetSoundSystem(sound.get());
     LevelFake animations;
     animations.everyName = 0;
     std::ifstream in("GameData/Items/Grenades.idf", std::ios::binary);
@@ -292,5 +293,5 @@ TEST_F(GrenadeTest, AMissingSoundStopsTheGrenadeBeingMadeAndNamesTheFile)
         EXPECT_EQ(ErrorText([&] { made.reset(CreateItemFromDefinition(&definition, "Frag Grenade")); }), c.error);
         EXPECT_EQ(made != nullptr, c.error[0] == '\0');
     }
-    Application::Instance()->SetSoundSystem(nullptr);
+    application->SetSoundSystem(nullptr);
 }
