@@ -68,7 +68,7 @@ public:
     // "Can't find bone named %s in model %s".
     void SetOwner(Character* newOwner) override;
     // Only in a network game.
-    virtual void SetDeleteTime(std::uint32_t time);
+    void SetDeleteTime(std::uint32_t time) override;
     // A delete time from the server's loose-item delay, when it has one.
     void StartLooseItemTimer() override;
     // The ray against the world model's box; on a hit the record gets the world hit point, normal

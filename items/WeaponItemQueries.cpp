@@ -101,6 +101,16 @@ void WeaponItemQueries::ResetVehicleTurret(CarriedItem& item)
         tank->gun.targetDirection = Vector3(0.0f, 0.0f, 1.0f);
 }
 
+bool WeaponItemQueries::VehicleTurretOrientation(CarriedItem& item, Matrix3& out)
+{
+    auto* tank = dynamic_cast<TankVehicleItem*>(&item);
+    MeshNode* turret = tank ? tank->GetTurretPart() : nullptr;
+    if (!turret)
+        return false;
+    out.FromMatrix4(turret->world);
+    return true;
+}
+
 bool WeaponItemQueries::VehicleBlockedAhead(CarriedItem& item, float reach)
 {
     auto* own = dynamic_cast<VehicleItem*>(&item);

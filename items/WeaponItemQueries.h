@@ -23,5 +23,6 @@ public:
     void DriveVehicleTo(CarriedItem& item, const Vector3& point) override;
     void StopVehicle(CarriedItem& item) override;
     void ResetVehicleTurret(CarriedItem& item) override;
+    bool VehicleTurretOrientation(CarriedItem& item, Matrix3& out) override;
     bool VehicleBlockedAhead(CarriedItem& item, float reach) override;
 };

@@ -113,10 +113,6 @@ public:
     // sightFactor when asked for.
     void Sense(GameObject* source, const StimulusSource& record, float squaredDistance, float alarmDistance,
                SenseResult& result, float* sightFactor = nullptr);
-    // The sight this AI would have of the source with its own sensor and weapon, were it looking
-    // that way, through the given share of the line (as another's test of the same line found
-    // it): sight and the distance percentage only, and nothing is added to the sensor.
-    SenseResult SightIfLooking(const StimulusSource& record, float sightFactor);
     // The sight multiplier a held scoped weapon gives the sensor (0: none).
     float ScopeZoom();
     // The per-triangle filter of the sight line: true stops the line, false lets it through and

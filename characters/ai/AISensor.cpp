@@ -34,7 +34,18 @@ AISensor::~AISensor()
 void AISensor::SetView(const Vector3& eye, const Matrix3& viewOrientation)
 {
     eyePosition = eye;
+    // A bone's or a vehicle part's axes carry their model's scale: the cone wants directions.
     orientation = viewOrientation;
+    for (int row = 0; row < 3; ++row) {
+        const Vector3 axis(viewOrientation(row, 0), viewOrientation(row, 1), viewOrientation(row, 2));
+        const float length = axis.Length();
+        if (!(length > 0.0f) || !std::isfinite(length)) {
+            orientation.SetIdentity();
+            return;
+        }
+        for (int column = 0; column < 3; ++column)
+            orientation(row, column) = viewOrientation(row, column) / length;
+    }
 }
 
 bool AISensor::Load(const char* path)

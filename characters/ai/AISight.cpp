@@ -302,20 +302,3 @@ void AI::Sense(GameObject* source, const StimulusSource& record, float squaredDi
     if (sightFactor)
         *sightFactor = factors.sightFactor;
 }
-
-SenseResult AI::SightIfLooking(const StimulusSource& record, float sightFactor)
-{
-    AISensor probe;
-    probe.CopyParameters(sensor);
-    Vector3 eye;
-    GetHeadPosition(&eye);
-    eye.y += 1.0f;
-    probe.SetView(eye, Matrix3());
-    probe.viewConeCos = -2.0f; // any direction: the question is what it could see
-    ChannelMultipliers factors;
-    factors.sightFactor = sightFactor;
-    factors.soundFactor = factors.thirdFactor = 0.0f;
-    SenseResult result;
-    probe.Sense(record, &factors, result, ScopeZoom(), 0.0f);
-    return result;
-}

@@ -218,22 +218,8 @@ void Soldier::ForgetVanishedTarget()
         target.Clear();
 }
 
-void Soldier::UpdateWariness(float elapsed)
-{
-    const bool firing = heldItem && heldItem->category == CarriedItem::Weapon && heldItem->IsInUse();
-    // Shots count only from one who has him in clear sight (the under-attack byte with them): a
-    // rifle whose bolt still cycles after its last shot marks whatever its owner picks next as
-    // shot at, a soldier never fired upon and perhaps not even seen.
-    const bool firedUpon = shotAt && underAttack;
-    if (alerted || firedUpon || alarmTarget || (target.target && target.hostile) || firing)
-        sinceFoe = 0.0f;
-    else if (sinceFoe < kWaryTime)
-        sinceFoe = std::min(sinceFoe + std::max(elapsed, 0.0f), kWaryTime);
-}
-
 void Soldier::UpdateAI(float elapsed)
 {
-    UpdateWariness(elapsed);
     ForgetVanishedTarget();
     running = false;
     steering.SetTransform(world);

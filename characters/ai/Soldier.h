@@ -101,19 +101,8 @@ public:
     float GetWalkSpeed(int postureIndex) const;
     float GetRunSpeed(int postureIndex) const;
 
-    // How long a soldier who had a foe in mind stays wary after losing him.
-    static constexpr float kWaryTime = 30.0f;
-    // Whether the soldier has had no foe in mind for a while: not alerted, no hostile target, no
-    // alarm to answer, not firing and not fired upon by one who has him in clear sight, for the
-    // last kWaryTime seconds (UpdateAI keeps count). Dropping a target clears the alert at once,
-    // so the alert alone says too little.
-    bool IsCalm() const { return !alerted && sinceFoe >= kWaryTime; }
-    // Counts the time since the soldier last had a foe in mind.
-    void UpdateWariness(float elapsed);
-
     std::uint8_t underAttack = 0;
     std::uint8_t shotAt = 0;
-    float sinceFoe = kWaryTime;
     Vector3 goalPosition;
     const WaypointGraphNode* goalNode = nullptr;
     TargetInfo target;
@@ -169,6 +158,9 @@ protected:
     void AimAtTarget();
     void SeekTarget();
     void Chase(float elapsed);
+    // Plans the route to the target again when asked to, or once the target has moved more than
+    // 40 units from where the last route was planned to.
+    void ReplanChase(const GameObject& chased);
     void CountDown(float elapsed);
     // Plans the route of a move when asked to or when its goal moved more than 25 units from the
     // planned one, and runs the state; false, finished, for a route of one waypoint.
@@ -199,8 +191,10 @@ protected:
     // current segment plus 3; nothing for a body that collides and falls.
     void SettleHeight(bool onGround);
     // Far from the camera: the trigger released, the move and turn applied without animation,
-    // collision or falling, the transform updated and the move input cleared.
-    void CheapStep(float elapsed);
+    // collision or falling, the transform updated, the world cell kept and the move input cleared.
+    // A villager also keeps brushing the map objects it walks past (their sounds), which a soldier
+    // leaves to the full update.
+    void CheapStep(float elapsed, bool touchesMapObjects = false);
     // The dead body's timer: the dying animation's length once it plays, run down to -0.0001.
     // True while the body still needs the full update (dying, or just loaded).
     bool RunDeathTimer(float elapsed, float& deathTimer);

@@ -8,6 +8,7 @@
 #include "characters/level/LevelScene.h"
 #include "characters/level/RunningLevel.h"
 #include "engine/animation/AnimatedModel.h"
+#include "world/World.h"
 
 void Soldier::ChooseLevelOfDetail(float cameraDistanceSquared, bool levelsUsed)
 {
@@ -44,7 +45,7 @@ void Soldier::SettleHeight(bool onGround)
     position.y = PathPosition(from).y + (PathPosition(to).y - PathPosition(from).y) * along + 3.0f;
 }
 
-void Soldier::CheapStep(float elapsed)
+void Soldier::CheapStep(float elapsed, bool touchesMapObjects)
 {
     StopUsingHeldItem();
     position = position + rotation.Transform(moveInput * elapsed);
@@ -56,6 +57,13 @@ void Soldier::CheapStep(float elapsed)
     SceneNode::Update(elapsed);
     velocity = Vector3();
     turnRate = 0.0f;
+    if (touchesMapObjects) {
+        lastMove = Vector3();
+        previousTurnAngle = 0.0f;
+        UpdateMapObjectContacts(elapsed);
+    }
+    if (const World* world = World::Current())
+        world->WorldToCell(position.x, position.z, cellColumn, cellRow);
     moveInput = Vector3();
 }
 

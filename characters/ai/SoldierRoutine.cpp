@@ -281,11 +281,17 @@ void Soldier::AimSensor(bool tank)
     Vector3 eye;
     GetHeadPosition(&eye);
     eye.y += 1.0f;
-    const bool looking =
+    // A tank's crew looks where the turret points; a guard at ease looks where its head turns
+    // (the idle and patrol animations sweep it); otherwise the eye sits behind the body so that
+    // what stands right beside it is still in the cone.
+    Matrix3 view = rotation;
+    const bool atEase =
         state == StateIdle || state == StateLookAround || state == StatePatrol || state == StateResumePatrol;
-    if (!looking && !tank)
+    if (tank)
+        VehicleTurretOrientation(heldItem, view);
+    else if (!(atEase && GetHeadOrientation(view)))
         eye = eye - Vector3(rotation(2, 0), rotation(2, 1), rotation(2, 2)) * 3.0f;
-    sensor.SetView(eye, rotation);
+    sensor.SetView(eye, view);
 }
 
 bool Soldier::MaySense(Character* candidate) const

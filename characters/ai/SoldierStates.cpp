@@ -138,11 +138,7 @@ void Soldier::Chase(float elapsed)
     turnAngle = steering.GetTurnAngle();
     SeekTarget();
     Go(true);
-    if (target.replan || chased->position.DistanceSquared(target.lastSeen) > 1600.0f) {
-        behaviourFlag = PlanRouteTo(chased->position, nullptr) ? 1 : 0;
-        target.lastSeen = chased->position;
-        target.replan = 0;
-    }
+    ReplanChase(*chased);
     if (pathFollower.endFlag)
         return;
     if (pathFollower.HasReachedEnd(position)) {
@@ -151,6 +147,15 @@ void Soldier::Chase(float elapsed)
     }
     AlignToPath();
     FollowRoute(elapsed);
+}
+
+void Soldier::ReplanChase(const GameObject& chased)
+{
+    if (target.replan || chased.position.DistanceSquared(target.lastSeen) > 1600.0f) {
+        behaviourFlag = PlanRouteTo(chased.position, nullptr) ? 1 : 0;
+        target.lastSeen = chased.position;
+        target.replan = 0;
+    }
 }
 
 void Soldier::Go(bool run)

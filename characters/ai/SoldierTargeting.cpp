@@ -262,6 +262,8 @@ void Soldier::UpdateFormationLeader()
                 s.reanchor = 1;
             });
         }
+        if (RunningLevel::AI().IsDebugDraw())
+            PlaceFormationMarkers();
         return;
     }
     const bool wasWithin = formation->movedSquared <= 25.0f;

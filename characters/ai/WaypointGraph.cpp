@@ -43,12 +43,10 @@ bool WaypointGraph::Load(const char* path)
     std::vector<std::uint32_t> readLinks(static_cast<std::size_t>(in.Count(4)));
     for (std::uint32_t& link : readLinks)
         link = in.U32();
+    // Only what could not be read, or would send a search outside the arrays, is refused: bytes
+    // after the links, or links a graph without nodes never follows, do no harm.
     if (in.Failed())
         return refuse(in.Failure().c_str());
-    if (in.Remaining() != 0)
-        return refuse("its size does not agree with its counts");
-    if (readNodes.empty() && !readLinks.empty())
-        return refuse("links without nodes");
     for (const WaypointGraphNode& node : readNodes)
         if (node.linkTotal > 0 &&
             (node.firstLink < 0 || std::int64_t(node.firstLink) + node.linkTotal > std::int64_t(readLinks.size())))

@@ -524,6 +524,18 @@ void Character::GetHeadPosition(Vector3* out)
     *out = model->world.TransformPoint(local);
 }
 
+bool Character::GetHeadOrientation(Matrix3& out)
+{
+    if (!model || bones[Head] < 0)
+        return false;
+    Matrix3 bone;
+    model->GetBoneOrientation(bones[Head], bone);
+    Matrix3 body;
+    body.FromMatrix4(model->world);
+    out = bone * body;
+    return true;
+}
+
 Vector3 Character::GetPelvisPosition()
 {
     if (!model || bones[Pelvis] < 0)
@@ -603,9 +615,10 @@ void Character::UpdateSteadiness(float t)
             const float h = 10.0f * t > 1.0f ? sway : sway * 10.0f * t;
             steadiness -= h;
         }
-        if (velocity.LengthSquared() > 0.01f)
-            steadiness = std::min(steadiness, running ? 0.25f : 0.75f);
     }
+    // Moving shakes every aim, the computer's too.
+    if (velocity.LengthSquared() > 0.01f)
+        steadiness = std::min(steadiness, running ? 0.25f : 0.75f);
     const float divisor = computer ? 1.0f : (GetCarriedWeight() * 0.005f + 1.0f) * 0.6f;
     steadiness += t / divisor;
     steadiness = std::clamp(steadiness, 0.0f, 1.0f);

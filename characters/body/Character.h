@@ -175,6 +175,9 @@ public:
     bool HasAttachments() { return attachNode.GetChildCount() > 0; }
     virtual void CycleViewMode();
     void GetHeadPosition(Vector3* out);
+    // The head bone's axes in the world (scaled as the model is); false without a model or a head
+    // bone.
+    bool GetHeadOrientation(Matrix3& out);
     Vector3 GetPelvisPosition();
     float GetPitch() const { return pitch; }
     float GetYaw() const;
@@ -317,6 +320,9 @@ public:
 
     // Damage and the frame.
     float burnTick = 0.0f;
+    // Set by each burn hit and cleared by the next hit the damage rules voice (or the fire going
+    // out): a burning body does not cry out at every hit on top of its fire.
+    std::uint8_t burnDamage = 0;
     bool deathSettled = false;
     Sound3D* proximitySound = nullptr; // the brushed map object's sound, not owned
     int proximityHandle = -1;

@@ -343,7 +343,8 @@ void Character::UpdateSwimming()
     if (!swims) {
         swimming = false;
     } else {
-        const bool still = std::fabs(moveInput.x) < 0.01f && std::fabs(moveInput.z) < 0.01f;
+        // Strokes only while it moves ahead or to the right: backing or drifting left it treads water.
+        const bool still = moveInput.x < 0.01f && moveInput.z < 0.01f;
         swimming = true;
         StartAction(still ? 35 : 36, false);
         if (health < 1)
@@ -736,6 +737,8 @@ bool Character::PickUpItem(CarriedItem* item, bool force)
     }
     inventory.insert(where, item);
     item->SetOwner(this);
+    // Carried, it no longer expires as a loose item does.
+    item->SetDeleteTime(0);
     if (std::strcmp(item->name, "Ammo Belt") == 0)
         ammoMergePending = true;
     if (item->category == CarriedItem::Flag)

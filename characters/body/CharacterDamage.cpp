@@ -309,6 +309,7 @@ void Character::SetOnFire(float seconds, std::uint16_t burner)
 void Character::Extinguish()
 {
     burnTime = 0.0f;
+    burnDamage = 0;
     fireRunning = false;
     if (fireEffect)
         fireEffect->active = false;
@@ -345,9 +346,13 @@ void Character::UpdateBurning(float t)
         if (swimming)
             burnTime = 0.0f;
         burnTick += 5.0f * t;
-        while (burnTick > 1.0f && burnTime > 0.0f) {
+        // The last tick counts in the frame the fire goes out.
+        while (burnTick > 1.0f) {
             burnTick -= 1.0f;
-            if (health >= 1 && OnHit(2, position, Vector3(), nullptr, burnerID, 0, "Fire")) {
+            if (health < 1)
+                continue;
+            burnDamage = 1;
+            if (OnHit(2, position, Vector3(), nullptr, burnerID, 0, "Fire")) {
                 if (!IsNetworkGame())
                     RunningLevel::Statistics().CountFireKill(burnerID);
                 StartAction(22, true);
@@ -640,6 +645,10 @@ void Character::Update(float t)
     if (health <= 0) {
         collides = gravity = alerted = false;
         hurtTime = stunTime = 0.0f;
+        // A death reported from elsewhere, or loaded, sets off what the death is linked to too
+        // (a trigger fires once).
+        if (deathTrigger)
+            deathTrigger();
         // One killed by a death that starts no collapse of its own collapses rather than stand.
         if (!IsRiding() && !HoldsPose(currentAction) && currentAction != 39)
             StartAction(22, true);

@@ -11,6 +11,7 @@
 #include "characters/level/RunningLevel.h"
 #include "characters/player/SquadCommandView.h"
 #include "engine/animation/AnimatedModel.h"
+#include "engine/camera/Camera.h"
 #include "engine/core/q3DError.h"
 #include "engine/material/Material.h"
 #include "engine/material/VertexLayout.h"
@@ -110,8 +111,19 @@ void Character::DrawFootShadows(Device* dev)
     Matrix3 turn;
     turn.FromAxisAngle(yaw, Vector3(0.0f, 1.0f, 0.0f));
 
+    // The shadows lie on the ground: drawn straight away, leaving the depth alone, and pulled
+    // towards the eye by a near plane a little farther out so that the ground does not hide them;
+    // the states they change are put back as they were.
+    const bool zWrite = dev->GetZWrite();
+    const bool sorted = dev->IsSortQueueEnabled();
     dev->SetZWrite(false);
     dev->SetSortQueueEnabled(false);
+    Camera* camera = dev->GetCamera();
+    const float nearDistance = camera ? camera->GetNear() : 0.0f;
+    if (camera) {
+        camera->SetNear(nearDistance + 0.05f);
+        camera->UpdateTransform(0.0f);
+    }
     for (Bone foot : {LeftFoot, RightFoot}) {
         if (bones[foot] < 0)
             continue;
@@ -130,13 +142,17 @@ void Character::DrawFootShadows(Device* dev)
         Matrix4 placement;
         placement.SetRotation(turn);
         placement.m[12] = at.x;
-        placement.m[13] = at.y + 0.05f;
+        placement.m[13] = at.y;
         placement.m[14] = at.z;
         dev->SetWorldTransform(&placement);
         dev->DrawPrim(footShadow);
     }
-    dev->SetSortQueueEnabled(true);
-    dev->SetZWrite(true);
+    if (camera) {
+        camera->SetNear(nearDistance);
+        camera->UpdateTransform(0.0f);
+    }
+    dev->SetSortQueueEnabled(sorted);
+    dev->SetZWrite(zWrite);
 }
 
 bool Character::Draw(Device* dev)
@@ -147,12 +163,10 @@ bool Character::Draw(Device* dev)
     const Vector3 camera = RunningLevel::Scene().CameraPosition();
     const float distance = (camera - position).Length();
 
-    // The level of detail by distance, among the levels the model has.
-    lod = 0;
-    if (distance >= 80.0f && GetLevelModel(2))
-        lod = 2;
-    else if (distance >= 40.0f && GetLevelModel(1))
-        lod = 1;
+    // The level of detail is the update's choice (the mission's detail switch and the levels the
+    // model has); a level without a model falls back to the nearest one below.
+    while (lod > 0 && !GetLevelModel(lod))
+        --lod;
 
     // 2. Skin.
     Material* face = lodMeshes[std::size_t(lod)];

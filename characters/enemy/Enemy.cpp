@@ -245,11 +245,11 @@ void Enemy::TakeDamage(int amount, const Vector3& point, const Vector3& directio
 
     StopVoice();
     const bool killed = before > 0 && health <= 0;
-    if (health > 0 && !IsRiding() && !quietHit)
+    if (health > 0 && !IsRiding() && !burnDamage)
         PlayVoice(Damage);
     else if (killed && deathVoice)
         PlayVoice(Death);
-    quietHit = 0;
+    burnDamage = 0;
 
     if (killed)
         CreditCampaignKill(ObjectOf(attackerID));

@@ -86,8 +86,6 @@ public:
     std::uint8_t charge = 0;
     std::uint8_t firstSight = 1;
     std::uint8_t choosePosture = 0;
-    // Set by whoever deals a hit that should pass without a pain line; cleared after every hit.
-    std::uint8_t quietHit = 0;
 
 private:
     bool InVehicle() const { return HoldsVehicle(); }

@@ -69,6 +69,8 @@ public:
     virtual CharacterServerSettings ServerSettings() = 0;
     // The networking library's millisecond clock.
     virtual std::uint32_t Time() = 0;
+    // This machine's client's average round trip to the server in milliseconds (0 without one).
+    virtual int AveragePing() { return 0; }
     // Reseeds the shared generator with the session's synchronised value, before a draw that host
     // and clients must make alike.
     virtual void SyncRandomSeed() = 0;

@@ -39,6 +39,7 @@ void NoLevel::AimVehicleAt(CarriedItem&, const Vector3&) {}
 void NoLevel::DriveVehicleTo(CarriedItem&, const Vector3&) {}
 void NoLevel::StopVehicle(CarriedItem&) {}
 void NoLevel::ResetVehicleTurret(CarriedItem&) {}
+bool NoLevel::VehicleTurretOrientation(CarriedItem&, Matrix3&) { return false; }
 bool NoLevel::VehicleBlockedAhead(CarriedItem&, float) { return false; }
 
 NetworkRole NoLevel::Role() const { return NetworkRole::SinglePlayer; }

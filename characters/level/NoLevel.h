@@ -68,6 +68,7 @@ public:
     void DriveVehicleTo(CarriedItem& item, const Vector3& point) override;
     void StopVehicle(CarriedItem& item) override;
     void ResetVehicleTurret(CarriedItem& item) override;
+    bool VehicleTurretOrientation(CarriedItem& item, Matrix3& out) override;
     bool VehicleBlockedAhead(CarriedItem& item, float reach) override;
 
     NetworkRole Role() const override;

@@ -71,6 +71,11 @@ void ResetVehicleTurret(CarriedItem* item)
         RunningLevel::Weapons().ResetVehicleTurret(*item);
 }
 
+bool VehicleTurretOrientation(CarriedItem* item, Matrix3& out)
+{
+    return item && RunningLevel::Weapons().VehicleTurretOrientation(*item, out);
+}
+
 bool VehicleBlockedAhead(CarriedItem* item, float reach)
 {
     return item && RunningLevel::Weapons().VehicleBlockedAhead(*item, reach);

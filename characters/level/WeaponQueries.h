@@ -1,6 +1,7 @@
 #pragma once
 
 class CarriedItem;
+struct Matrix3;
 struct Vector3;
 
 // What the AI asks of a held weapon or vehicle beyond the carried-item face. The item classes sit
@@ -33,6 +34,8 @@ public:
     virtual void StopVehicle(CarriedItem& item) = 0;
     // A tank's gun aimed straight ahead again; other items are left as they are.
     virtual void ResetVehicleTurret(CarriedItem& item) = 0;
+    // A tank's turret axes in the world; false for other items.
+    virtual bool VehicleTurretOrientation(CarriedItem& item, Matrix3& out) = 0;
     // Whether another vehicle's body lies ahead of a held vehicle closer than reach.
     virtual bool VehicleBlockedAhead(CarriedItem& item, float reach) = 0;
 };
@@ -56,4 +59,5 @@ void AimVehicleAt(CarriedItem* item, const Vector3& point);
 void DriveVehicleTo(CarriedItem* item, const Vector3& point);
 void StopVehicle(CarriedItem* item);
 void ResetVehicleTurret(CarriedItem* item);
+bool VehicleTurretOrientation(CarriedItem* item, Matrix3& out);
 bool VehicleBlockedAhead(CarriedItem* item, float reach);

@@ -27,6 +27,7 @@
 #include "characters/player/Player.h"
 #include "engine/animation/AnimatedModel.h"
 #include "engine/core/q3DError.h"
+#include "engine/filesystem/PackFile.h"
 #include "engine/serial/SaveStream.h"
 
 Animal::Animal(const char* modelFolder, const char* sensorFile, const char* const* loadoutNames, int loadoutCount)
@@ -45,6 +46,13 @@ Animal::~Animal() = default;
 
 void Animal::LoadAnimationInfo()
 {
+    // A dog model folder with an animation table of its own (a four-legged body) plays its own
+    // animations; any other dog takes the soldiers' controller and tables, as every character does.
+    ownAnimations = PackFileCanOpen((animationFolder + "animinfo.txt").c_str());
+    if (!ownAnimations) {
+        Character::LoadAnimationInfo();
+        return;
+    }
     // Its own table, never the template's: a dog never becomes the template either, or the
     // soldiers would copy its animations.
     const int sets = std::max(1, RunningLevel::Animations().AnimationSetCount());
@@ -55,6 +63,10 @@ void Animal::LoadAnimationInfo()
 
 void Animal::LoadModel(Device* device, const char* modelPath)
 {
+    if (!ownAnimations) {
+        Character::LoadModel(device, modelPath);
+        return;
+    }
     // The character's loader copies the template's animations onto every other body; a dog loads
     // its own sets as the template does (through LoadAnimations below), so for the length of the
     // load it stands as the template.
@@ -71,9 +83,12 @@ void Animal::LoadModel(Device* device, const char* modelPath)
 
 void Animal::LoadAnimations(const char* folder, int set)
 {
+    if (!ownAnimations) {
+        Character::LoadAnimations(folder, set);
+        return;
+    }
     // Every set (one per way of holding a weapon) plays the same dog animations: the first set
     // loads them and the others share its controls.
-    (void)folder;
     if (!animation)
         return;
     if (set == 0)
@@ -153,7 +168,10 @@ void Animal::Save(SaveStream* stream)
 
 void Animal::Load(SaveStream* stream)
 {
-    // Its animation tables are its own (LoadAnimationInfo), so none are taken from the template.
+    // A dog on the soldiers' tables takes them again from the template; its own stay its own.
+    if (!ownAnimations && GetAnimation() && GetTemplateCharacter() && GetTemplateCharacter() != this &&
+        GetTemplateCharacter()->GetAnimation() && GetAnimation()->SharesTables())
+        GetAnimation()->CopySharedTables(*GetTemplateCharacter()->GetAnimation());
     const CompanionBlockTail tail = LoadCompanionBlock(
         *this, stream, "Animal", "Incorrect version number in Animal block", kFormationFile,
         [](const CompanionBlockTail& read) {
@@ -163,6 +181,7 @@ void Animal::Load(SaveStream* stream)
     savedInt = std::int32_t(tail.first);
     senseInterval = 0.2f;
     senseTimer = 0.0f;
+    // The saved alert stands, as the enemy's does: a dog that had found the squad goes on after it.
     firstContact = 1;
     deathLine = tail.deathLine;
     savedBytes = tail.bytes;

@@ -12,10 +12,11 @@
 // its held "Dog Bite"; it whimpers when hurt and can be killed. It keeps the neutral's saved block
 // (CompanionBlock) and health reset.
 //
-// Its body is its own: a four-legged model on a skeleton of its own, and an animation table in
+// Its body may be its own: a four-legged model on a skeleton of its own, and an animation table in
 // "<model folder>/animinfo.txt" that names the dog's animation for every row the characters ask
 // for (its walk where a soldier walks, its bite where a soldier fires, and so on), with the
-// animations beside it. Every dog reads its own table; none copies a soldier's animations.
+// animations beside it; such a dog never copies a soldier's animations. A model folder without a
+// table of its own plays the soldiers' animations through a copy of the template's controller.
 //
 // The saved block: the formation prefix; the soldier's block; version 2 (1); the saved int (4);
 // the death-voice byte (1); the three saved bytes (1 each); the death timer (float).
@@ -50,6 +51,8 @@ public:
     std::uint8_t firstContact = 1;
     // Where its animation table and animations are: the model folder with a slash.
     std::string animationFolder;
+    // Whether that folder holds an animation table (else it shares the soldiers').
+    bool ownAnimations = false;
     // The second is the pending zero-in request; the others are kept in the block only.
     std::array<std::uint8_t, 3> savedBytes{};
 

@@ -20,8 +20,6 @@
 namespace {
 
 constexpr int kEventType = 4;
-// Within this (squared) distance a charging dog runs straight at its target.
-constexpr float kDirectChaseSquared = 1600.0f;
 // The action that plays the firing row on the hands' channel.
 constexpr int kBiteAction = 16;
 
@@ -79,14 +77,16 @@ void Animal::UpdateChargeAttack(float elapsed)
     } else {
         StopUsingHeldItem();
     }
-    // Close by, the route's waypoints would only lead it round about: it runs straight at the
-    // target, as at the end of a route.
-    if (target.distanceSquared < kDirectChaseSquared || pathFollower.endFlag) {
+    // It runs along a route to the target, planned again once the target has moved on, and
+    // straight at the target only where the route ends.
+    Go(true);
+    ReplanChase(*chased);
+    if (pathFollower.endFlag)
         SeekTarget();
-        Go(true);
-        return;
-    }
-    Chase(elapsed);
+    else if (pathFollower.HasReachedEnd(position))
+        StandAndHoldFirstItem();
+    else
+        FollowRoute(elapsed);
 }
 
 void Animal::UpdateHeight()

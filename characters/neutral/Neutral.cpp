@@ -69,10 +69,11 @@ void Neutral::TakeDamage(int amount, const Vector3& point, const Vector3& direct
         if (health <= 0) {
             if (deathLine && !IsRiding())
                 Say(VoiceSets::Death);
-        } else if (!IsRiding() && !fireRunning) {
+        } else if (!IsRiding() && !burnDamage) {
             Say(VoiceSets::Damage);
         }
     }
+    burnDamage = 0;
 }
 
 void Neutral::LoseTarget()
@@ -81,9 +82,25 @@ void Neutral::LoseTarget()
     target.Clear();
     if (!HoldsVehicle()) {
         SelectDefaultItem();
-        SetPosture(defaultPosture);
+        // Its own posture orders are ignored; this is it getting up again once the scare is over.
+        Character::SetPosture(defaultPosture);
     }
     warn = 1;
+    if (!PatrolRouteWithin(90000.0f))
+        SceneNode::UpdateTransform(0.0f);
+}
+
+bool Neutral::PatrolRouteWithin(float distanceSquared) const
+{
+    for (Character* character : RunningLevel::Scene().Characters()) {
+        const auto* walker = dynamic_cast<const AI*>(character);
+        if (!walker || !walker->patrolPath)
+            continue;
+        for (const PtrListNode* node = walker->patrolPath->GetHead(); node; node = node->next)
+            if (position.DistanceSquared(PathPosition(node)) <= distanceSquared)
+                return true;
+    }
+    return false;
 }
 
 // --- saved block ---
@@ -110,6 +127,7 @@ void Neutral::Load(SaveStream* stream)
                 throw q3DError("The Neutral block's value is not a finite number");
         });
     lookTimer = 0.0f;
+    // The saved alert stands, as the enemy's does: the loaded villager is the one that was saved.
     lookInterval = 0.2f;
     mayRaiseAlarm = 1;
     blockValueA = std::bit_cast<float>(tail.first);

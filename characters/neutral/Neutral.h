@@ -49,6 +49,8 @@ public:
 
 private:
     void UpdateHeight();
+    // Whether a waypoint of any character's patrol lies within the distance.
+    bool PatrolRouteWithin(float distanceSquared) const;
     // Senses the characters and the mission's objects; the largest sight stimulus of the pass.
     float Look();
     void Notice();

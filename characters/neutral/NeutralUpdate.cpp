@@ -164,5 +164,5 @@ void Neutral::Update(float elapsed)
     if (loadCountdown > 0.0f || cameraDistanceSquared < farDistanceSquared || IsRiding())
         Character::Update(elapsed);
     else
-        CheapStep(elapsed);
+        CheapStep(elapsed, true);
 }

@@ -46,6 +46,8 @@ public:
     // Starts the delete timer of a dropped item. Only a network game with a delete delay sets
     // one, and the network settings live above this layer: the plain item sets none.
     virtual void StartLooseItemTimer() {}
+    // The network clock time (ms) at which a loose item goes; 0 never. Picking it up sets 0.
+    virtual void SetDeleteTime(std::uint32_t time) { deleteTime = time; }
     // How a drop treats the item: moved to the drop point, laid on its side, given a delete
     // time. True for a plain item.
     virtual bool MovesWhenDropped() { return true; }

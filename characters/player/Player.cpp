@@ -9,6 +9,7 @@
 #include "characters/ai/AIMissionServices.h"
 #include "characters/objects/CarriedItem.h"
 #include "characters/ai/Formation.h"
+#include "characters/enemy/EnemyEvents.h"
 #include "characters/level/LevelScene.h"
 #include "characters/level/NetworkSession.h"
 #include "characters/level/RunningLevel.h"
@@ -249,16 +250,13 @@ void Player::TakeDamage(int amount, const Vector3& point, const Vector3& directi
     }
 
     if (RunningLevel::Statistics().CampaignActive()) {
-        // The campaign weighs the health the blow took, not its force: a burst into a wounded
-        // man costs what he had left, and cannot outweigh the squad's whole score.
-        const int lost = std::max(0, oldHealth - std::max(health, 0));
         for (int slot = 0; slot < 4; ++slot) {
             if (slot == squadSlot) {
-                RunningLevel::Statistics().CampaignAddStat(8, float(lost));
-                RunningLevel::Statistics().CampaignAddMorale(slot, -0.05f * float(lost));
+                RunningLevel::Statistics().CampaignAddStat(8, float(amount));
+                RunningLevel::Statistics().CampaignAddMorale(slot, -0.05f * float(amount));
                 RunningLevel::Statistics().CampaignClearBonusFlags();
             } else {
-                RunningLevel::Statistics().CampaignAddMorale(slot, -0.01f * float(lost));
+                RunningLevel::Statistics().CampaignAddMorale(slot, -0.01f * float(amount));
                 RunningLevel::Statistics().CampaignClearSquadBonusFlag();
             }
         }
@@ -380,7 +378,8 @@ void Player::Load(SaveStream* stream)
     squad = loadedSquad;
     squadNumber = loadedSquadNumber;
     if (squad && (squad->Contains(this) || squad->AddMember(this))) {
-        if (loadedOrder != OrderHoldPosition && !formationLink) {
+        // The order held before the block is read decides (a soldier just built follows).
+        if (order != OrderHoldPosition && !formationLink) {
             for (int i = 0; i < squad->GetMemberCount(); ++i) {
                 auto* first = dynamic_cast<AI*>(squad->GetMember(i));
                 if (first && first != this && first->formationLink) {
@@ -431,7 +430,14 @@ bool Player::Draw(Device* drawDevice)
     const Vector3 at = world.GetTranslation();
     attachmentNode.position = Vector3(at.x, at.y - 0.4f, at.z);
     attachmentNode.Update(lastFrameTime);
+    if (RunningLevel::Enemies().IsRouteDebug() && pathFollower.current) {
+        for (const PtrListNode* node = pathFollower.current->GetHead(); node; node = node->next)
+            RunningLevel::Enemies().DrawRouteMarker(drawDevice, PathPosition(node) + Vector3(0.0f, 1.0f, 0.0f));
+    }
     const bool drawn = Character::Draw(drawDevice);
+    // The formation slots' debug markers, once a frame with the soldier the player controls.
+    if (this == RunningLevel::Scene().CurrentPlayer())
+        DrawFormationMarkers(drawDevice);
     if (viewMode == 2 && dragStartX != -1) {
         int x = 0, y = 0;
         Application::Instance()->GetCursorPos(&x, &y);

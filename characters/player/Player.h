@@ -8,7 +8,6 @@
 #include "characters/level/NetworkSession.h"
 #include "characters/ai/Soldier.h"
 #include "characters/player/SquadRoster.h"
-#include "characters/player/SquadSightings.h"
 
 class Sound2D;
 class Sound3D;
@@ -81,8 +80,6 @@ public:
     void SetTeam(int newTeam);
     void SetDirectTurnTime(float seconds) { directTurnTime = seconds; }
     SquadRoster* GetSquad() const { return squad; }
-    // Whether this soldier or a living member of his squad made out the enemy lately.
-    bool SquadMadeOut(GameObject* enemy) const;
     int GetSquadSlot() const { return squadSlot; }
 
     // --- orders, selection and command mode ---
@@ -150,15 +147,12 @@ public:
     int voiceHandle = -1;
     int spareHandles[2] = {-1, -1};
     std::uint8_t mapProperty = 0; // low byte of the map property value the level loader sets
-    std::uint8_t burnDamage = 0;  // set by the burning update just before a burn hit
     std::uint8_t sendNow = 0;
     // The current player's movement keys as the movement record's bits; a change sends at once.
     std::uint8_t movementBits = 0;
     int previousViewMode = 1;
     float cameraSideOffset[2] = {0.0f, 0.0f};
     float sightTimer = 0.0f;
-    // The enemies this soldier made out lately, with his own eyes, as far as they would see him.
-    SquadSightings sightings;
     float cooldown = 0.0f;
     // The host's last word to the clients on this soldier's target: which one, and whether it
     // was rated high enough to engage.
@@ -187,9 +181,6 @@ private:
     void UpdateView(float elapsed);
     void UpdateDeath(float elapsed);
     void UpdateSquadMember(float elapsed);
-    // Whether the member, told to follow, has fallen farther behind its leader than it may fight.
-    bool LeftBehind() const;
-    static constexpr float kFollowLeash = 25.0f;
     void UpdateHumanInput(float elapsed);
     // The current player of a network game tells the server where it is and looks when its keys
     // changed, its view strays from what the others extrapolate, or 750 ms passed.
@@ -205,11 +196,8 @@ private:
     void TellAllyPosition(float elapsed);
     // A client asks the host where a far soldier driven by another player is.
     void AskFarPosition();
-    // Senses the enemies: notes those made out and, for a computer-driven member free to fire,
-    // rates them as targets.
+    // A computer-driven member free to fire senses the enemies and rates them as targets.
     void UpdateSight(float elapsed);
-    // Holds the sight of a calm enemy to what he would have of this member (PlayerUpdate.cpp).
-    void SeeNoFartherThanSeen(Character* candidate, float sightFactor, SenseResult& result);
     void UpdateHeight();
 };
 

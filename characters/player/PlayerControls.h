@@ -21,5 +21,7 @@ public:
     // Whether the human's input is held back this frame (a menu shown, the pause, the key gate
     // without its key), and the mission's freeze switch (no movement at all).
     virtual bool IsInputBlocked() = 0;
+    // The mission's key gate: while it is set the human's input is read only while F11 is held.
+    virtual bool IsKeyGated() { return false; }
     virtual bool IsMovementFrozen() = 0;
 };

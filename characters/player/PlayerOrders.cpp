@@ -79,6 +79,13 @@ int CountLivingMembers(const SquadRoster* roster)
     return living;
 }
 
+// A character the squad fights: neither one of the squads' soldiers nor a villager, and hostile.
+bool IsEnemySide(Character* soldier, Character* picked)
+{
+    return picked->kind != Character::SquadKind && picked->kind != Character::NeutralKind &&
+           RunningLevel::Scene().AreHostile(soldier, picked);
+}
+
 bool ItemLocked(const Character* soldier)
 {
     const CarriedItem* held = soldier->GetHeldItem();
@@ -251,7 +258,7 @@ bool Player::HandleAction(int action)
             }
             if (soldier)
                 OrderHold(soldier, false);
-        } else if (kindHit == 1 && picked) {
+        } else if (kindHit == 1 && picked && IsEnemySide(this, picked)) {
             if (picked->health > 0) {
                 for (int i = 0; roster && i < roster->GetMemberCount(); ++i) {
                     Player* member = AsPlayer(roster->GetMember(i));
@@ -623,6 +630,8 @@ bool Player::SwitchToSquadMember(int n, SquadRoster* toSquad, bool forced)
         if (next->GetHeldItem())
             next->StopUsingHeldItem();
         RunningLevel::Command().TakeControl(next);
+        // A route the computer was walking him along is no longer his to follow.
+        next->pathFollower.Start(next->patrolPath);
         if (!forced)
             Application::Instance()->ShowMessage(3000, "Switching to %s", RunningLevel::Records().PlayerName(next->squadSlot).c_str());
         next->underFire = 0;

@@ -6,6 +6,7 @@
 #include "app/framework/Options.h"
 #include "characters/ai/AILevelView.h"
 #include "characters/ai/AIMissionServices.h"
+#include "characters/enemy/EnemyEvents.h"
 #include "characters/objects/CarriedItem.h"
 #include "characters/level/LevelScene.h"
 #include "characters/level/WeaponQueries.h"
@@ -122,10 +123,13 @@ void Player::SendMovement()
     const std::int32_t since = std::int32_t(now - sentTime);
     bool send = sendNow != 0 || since > 750;
     if (!send) {
-        // Where the others see the view now, from the last values sent, against where it is.
-        const float t = float(std::max(since, 0)) * 0.001f;
-        const float pitchOff = sentPitch + sentPitchRate * t - report.pitch;
-        const float yawOff = std::remainder(sentYaw + sentYawRate * t - report.yaw, 6.2831853f);
+        // Where the others will see the view when a message sent now arrives, from the last values
+        // sent, against where it will be by then.
+        const float ping = float(std::max(RunningLevel::Network().AveragePing(), 0)) * 0.001f;
+        const float t = float(std::max(since, 0)) * 0.001f + ping;
+        const float pitchOff = sentPitch + sentPitchRate * t - (report.pitch + report.pitchRate * ping);
+        const float yawOff =
+            std::remainder(sentYaw + sentYawRate * t - (report.yaw + report.yawRate * ping), 6.2831853f);
         const float rates = report.yawRate * report.yawRate + report.pitchRate * report.pitchRate;
         send = pitchOff * pitchOff + yawOff * yawOff > std::max(1.0f, rates * 1.6211388f) * 0.09869605f;
     }
@@ -347,17 +351,6 @@ void Player::UpdateFiredUpon()
     }
 }
 
-bool Player::LeftBehind() const
-{
-    if (order != OrderFollow)
-        return false;
-    const Character* leader = GetFormationLeader();
-    if (!leader || leader == this || leader->health <= 0)
-        return false;
-    const float dx = leader->position.x - position.x, dz = leader->position.z - position.z;
-    return dx * dx + dz * dz > kFollowLeash * kFollowLeash;
-}
-
 void Player::UpdateSquadMember(float elapsed)
 {
     // Target upkeep: a dead target, or a weapon with nothing left to fire, ends it (and an attack
@@ -376,10 +369,7 @@ void Player::UpdateSquadMember(float elapsed)
         UpdateSight(elapsed);
 
     if (!IsStunned()) {
-        // A member told to follow does not stand and fight while its leader runs off: it keeps up
-        // first and takes up the fight again near the leader.
-        const bool engaged = target.target && target.rating > 10000.0f && fireMode != HoldFire && !swimming &&
-                             !LeftBehind();
+        const bool engaged = target.target && target.rating > 10000.0f && fireMode != HoldFire && !swimming;
         if (!engaged) {
             if (state == StateMoveToDestination && phase == Finished) {
                 SetOrder(OrderMoveFinished);
@@ -433,6 +423,9 @@ void Player::UpdateSquadMember(float elapsed)
 void Player::UpdateHumanInput(float elapsed)
 {
     if (RunningLevel::Controls().IsInputBlocked())
+        return;
+    if (RunningLevel::Controls().IsKeyGated() &&
+        !(Application::Instance()->GetKeyState(kCameraAdjustKey) & 0x8000))
         return;
     const bool local = controller == kLocalHuman;
     const bool frozen = RunningLevel::Controls().IsMovementFrozen();
@@ -650,52 +643,6 @@ void Player::AskFarPosition()
     moveCorrectionTime = 0.0f;
 }
 
-namespace {
-
-// A calm enemy soldier: not in the fight, so far unaware of the squad (Soldier::IsCalm).
-bool IsCalmEnemy(const Character* candidate)
-{
-    const auto* soldier = dynamic_cast<const Soldier*>(candidate);
-    return soldier && candidate->kind == Character::EnemyKind && soldier->IsCalm();
-}
-
-} // namespace
-
-void Player::SeeNoFartherThanSeen(Character* candidate, float sightFactor, SenseResult& result)
-{
-    // A member's sensor and scope make out a calm soldier far beyond where that soldier's side
-    // makes out the squad: a calm enemy is made out only as well as he would see this member,
-    // looking his way, through the same line.
-    auto* other = dynamic_cast<Soldier*>(candidate);
-    if (!other)
-        return;
-    StimulusSource self;
-    self.position = eyePosition;
-    self.visibility = visibility;
-    const SenseResult mirrored = other->SightIfLooking(self, sightFactor);
-    if (mirrored.sight - mirrored.distancePercent < result.sight - result.distancePercent) {
-        result.sight = mirrored.sight;
-        result.distancePercent = mirrored.distancePercent;
-    }
-}
-
-bool Player::SquadMadeOut(GameObject* enemy) const
-{
-    if (!enemy)
-        return false;
-    const auto id = std::uint16_t(enemy->GetID());
-    if (sightings.Recent(id))
-        return true;
-    if (!squad)
-        return false;
-    for (int i = 0; i < squad->GetMemberCount(); ++i) {
-        const Player* member = squad->GetMember(i);
-        if (member && member != this && member->health > 0 && member->sightings.Recent(id))
-            return true;
-    }
-    return false;
-}
-
 void Player::UpdateSight(float elapsed)
 {
     sightTimer -= elapsed;
@@ -703,24 +650,15 @@ void Player::UpdateSight(float elapsed)
         return;
     sightTimer = 0.1f;
     CarriedItem* held = GetHeldItem();
-    // Every squad soldier, the one the player drives included, notes the enemies he makes out;
-    // only a computer-driven member free to fire picks targets.
-    const bool picks = controller == kComputer && fireMode != HoldFire && held &&
-                       held->category == CarriedItem::Weapon && !WeaponIsOutOfAmmunition(held) && !IsRiding();
-    // Sightings matter only to a squad with a computer-driven member to act on them.
-    bool tells = false;
-    for (int i = 0; squad && i < squad->GetMemberCount() && !tells; ++i) {
-        const Player* member = squad->GetMember(i);
-        tells = member && member->controller == kComputer && member->health > 0;
-    }
-    if (!picks && !tells)
+    if (fireMode == HoldFire || !held || held->category != CarriedItem::Weapon || WeaponIsOutOfAmmunition(held) ||
+        IsRiding())
         return;
     Vector3 eye;
     GetHeadPosition(&eye);
     eye.y += 1.0f;
     sensor.SetView(eye, rotation);
-    const float range = picks ? GetWeaponRangeSquared() : 0.0f;
-    GameObject* ordered = picks && fireMode == AttackOrderedTarget ? target.target : nullptr;
+    const float range = GetWeaponRangeSquared();
+    GameObject* ordered = fireMode == AttackOrderedTarget ? target.target : nullptr;
     for (Character* candidate : RunningLevel::Scene().Characters()) {
         if (!candidate || candidate == this || candidate->health <= 0 || (candidate->roles & Inactive))
             continue;
@@ -731,16 +669,17 @@ void Player::UpdateSight(float elapsed)
         if (!RunningLevel::Scene().AreHostile(this, candidate) || (candidate->team != 0 && candidate->team == team))
             continue;
         const float d = (candidate->position - position).LengthSquared();
-        const bool inRange = picks && (candidate->IsRiding() ? d < range : d <= range);
-        if (picks && !inRange && candidate == target.target) {
+        const bool inRange = candidate->IsRiding() ? d < range : d <= range;
+        if (!inRange) {
             // A target gone out of range loses its rating, ordered or not: a member would
             // otherwise stand and fire at an enemy it can no longer reach, and never follow on.
-            if (candidate == ordered)
-                fireMode = FireAtWill;
-            target.rating = TargetInfo::kNoRating;
-        }
-        if (!inRange && !tells)
+            if (candidate == target.target) {
+                if (candidate == ordered)
+                    fireMode = FireAtWill;
+                target.rating = TargetInfo::kNoRating;
+            }
             continue;
+        }
         StimulusSource record;
         record.position = candidate->eyePosition;
         record.visibility = candidate->visibility;
@@ -748,46 +687,22 @@ void Player::UpdateSight(float elapsed)
         record.size = candidate->size;
         SenseResult result;
         const float alarmDistance = alarmTarget ? (alarmTarget->position - position).Length() : 0.0f;
-        float sightFactor = 0.0f;
-        // A look only to note a sighting leaves the foliage the member's aim has seen as it was.
-        const SampleRing samples = sightSamples;
-        Sense(candidate, record, d, alarmDistance, result, &sightFactor);
-        if (!inRange)
-            sightSamples = samples;
-        const bool calm = IsCalmEnemy(candidate);
-        SenseResult fair = result;
-        if (calm)
-            SeeNoFartherThanSeen(candidate, sightFactor, fair);
-        if (tells && fair.sight > fair.distancePercent)
-            sightings.Note(std::uint16_t(candidate->GetID()));
-        if (!inRange)
-            continue;
-        // A calm enemy no one of the squad has made out lately is left alone unless he could see
-        // this member: otherwise a keen sensor and a scope would pick off, unseen, a post the
-        // player never met. One the squad knows of, one in the fight (he had a foe in mind lately:
-        // alerted, a hostile target, an alarm to answer, firing or shot at) and the one the
-        // player ordered attacked are fought with the member's own eyes, at once.
-        const bool unknown = calm && candidate != ordered && !SquadMadeOut(candidate);
+        Sense(candidate, record, d, alarmDistance, result);
         if (result.sight + result.sound + result.third > 30.0f || candidate == target.target)
-            ConsiderTarget(candidate, Stimulus(unknown ? fair : result), d);
+            ConsiderTarget(candidate, Stimulus(result), d);
     }
     // Stimuli are taken on every machine, so members react alike wherever they are simulated.
     sensor.TakeStimulus();
-    if (picks && fireMode == AttackOrderedTarget && target.rating < 10000.0f)
+    if (fireMode == AttackOrderedTarget && target.rating < 10000.0f)
         fireMode = FireAtWill;
 }
 
 void Player::UpdateHeight()
 {
-    if (collides || gravity)
-        return;
     const float far = RunningLevel::AI().CameraFar();
     const bool near = (RunningLevel::Scene().CameraPosition() - position).LengthSquared() < far * far;
-    if (near || !routePath || pathFollower.endFlag) {
-        const float ground = RunningLevel::Scene().GroundHeight(Vector3(position.x, position.y + 4.0f, position.z));
-        if (ground < 3.0e38f)
-            position.y = ground;
-    }
+    // Far from the camera it keeps the height of its route, where the ground may not be loaded.
+    SettleHeight(near || pathFollower.endFlag);
 }
 
 void Player::Update(float elapsed)
@@ -805,9 +720,10 @@ void Player::Update(float elapsed)
         return;
     }
     deathCounted = false; // alive again (a respawn): the next death counts
-    sightings.Age(elapsed);
     cooldown = std::max(0.0f, cooldown - elapsed);
     UpdateFiredUpon();
+    ChooseLevelOfDetail((RunningLevel::Scene().CameraPosition() - position).LengthSquared(),
+                        RunningLevel::Enemies().IsLevelOfDetail());
     if (controller == kComputer) {
         UpdateHeight();
         UpdateJoining();
@@ -817,9 +733,6 @@ void Player::Update(float elapsed)
     }
     if (formationLink)
         UpdateFormationLeader();
-    // What the player's own soldier makes out, the squad knows of.
-    if (squad)
-        UpdateSight(elapsed);
     if (moveMode == 0 || moveMode == 1)
         UpdateHumanInput(elapsed);
     SendMovement();

@@ -689,6 +689,8 @@ bool MissionSquads::RespawnCharacter(Character* character, bool tellNetwork, boo
     if (auto* soldier = dynamic_cast<Player*>(character); soldier && character->health <= 0)
         soldier->DropAllItems();
     character->ResetHealth();
+    // A soldier who burned to death does not come back on fire.
+    character->Extinguish();
     character->SetPostureImmediate(Character::Standing);
     character->StartAction(0, true);
     LookAhead(character);
@@ -745,6 +747,7 @@ void MissionSquads::RespawnSquad(Squad* squad)
         Player* member = squad->GetMember(i);
         if (member->health < 1) {
             member->ResetHealth();
+            member->Extinguish();
             member->collides = member->gravity = true;
             member->SetPostureImmediate(Character::Standing);
             member->StartAction(0, true);

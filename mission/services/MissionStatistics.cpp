@@ -72,7 +72,6 @@ void MissionStatistics::EnemyKilled(Character*, Character* squadKiller, const ch
     if (std::strcmp(definition->keyword, "Melee") == 0)
         campaign->CountMeleeKill(member);
     else if (std::strcmp(definition->keyword, "APMine") == 0 || std::strcmp(definition->keyword, "ATMine") == 0 ||
-             std::strcmp(definition->keyword, "Mine Field") == 0 ||
              std::strcmp(definition->keyword, "RemotelyDetonatedExplosive") == 0)
         campaign->CountExplosiveKill(member);
 }

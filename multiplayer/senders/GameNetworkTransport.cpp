@@ -7,6 +7,8 @@
 
 std::uint32_t GameNetworkTransport::Time() { return network.Time(); }
 
+int GameNetworkTransport::AveragePing() { return network.Client().GetAveragePing(); }
+
 void GameNetworkTransport::GetServerSettings(ServerSettings& settings)
 {
     if (network.Server().Interface().IsActive())

@@ -10,6 +10,7 @@ public:
     explicit GameNetworkTransport(GameNetwork& network) : network(network) {}
 
     std::uint32_t Time() override;
+    int AveragePing() override;
     void GetServerSettings(ServerSettings& settings) override;
     std::uint32_t SynchronizedRandomInteger() override;
     void SetSynchronizedRandomInteger(std::uint32_t value) override;

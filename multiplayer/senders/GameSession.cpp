@@ -47,6 +47,8 @@ CharacterServerSettings GameSession::ServerSettings()
 
 std::uint32_t GameSession::Time() { return transport.Time(); }
 
+int GameSession::AveragePing() { return transport.AveragePing(); }
+
 void GameSession::RefreshSynchronizedInteger()
 {
     const std::uint32_t now = transport.Time();

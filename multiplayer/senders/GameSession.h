@@ -25,6 +25,7 @@ public:
 
     CharacterServerSettings ServerSettings() override;
     std::uint32_t Time() override;
+    int AveragePing() override;
     void SyncRandomSeed() override;
     // A table record goes under the host identifier of its pair when a hosting machine's client
     // sends it, behind this machine's time when its row is time-stamped. A named remote procedure

@@ -22,6 +22,8 @@ public:
     virtual ~SessionTransport() = default;
 
     virtual std::uint32_t Time() = 0;
+    // This machine's client's average round trip to its server, in milliseconds.
+    virtual int AveragePing() { return 0; }
     // The hosting machine's own settings, or the client's copy of the host's.
     virtual void GetServerSettings(ServerSettings& settings) = 0;
     // The value every machine reseeds its synchronised generator with; the host sets it.

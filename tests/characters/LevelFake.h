@@ -114,6 +114,9 @@ public:
     bool ignoreDamage = false;
     bool neutralsIgnoreDamage = false;
     bool sensorDebug = false; // the mission shows the view cones
+    bool routeDebug = false;  // the mission shows the routes
+    bool levelOfDetail = false;
+    std::vector<Vector3> routeMarkers; // where route markers were drawn
 
     const char* VoiceFolder() override { return voiceFolder; }
     void AddEvent(const Vector3& position, float radius, Character* source, float value, bool flag) override
@@ -130,6 +133,9 @@ public:
     bool EnemiesIgnoreDamage() override { return ignoreDamage; }
     bool NeutralsIgnoreDamage() override { return neutralsIgnoreDamage; }
     bool IsSensorDebug() override { return sensorDebug; }
+    bool IsRouteDebug() override { return routeDebug; }
+    bool IsLevelOfDetail() override { return levelOfDetail; }
+    void DrawRouteMarker(Device*, const Vector3& at) override { routeMarkers.push_back(at); }
 
 private:
     RunningLevel level{{.scene = this, .animations = this, .sounds = this, .ai = this, .enemies = this}};

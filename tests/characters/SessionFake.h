@@ -16,6 +16,7 @@ public:
     bool hosting = false;
     bool connected = false;
     std::uint32_t now = 0;
+    int ping = 0; // the client's average round trip, ms
     CharacterServerSettings settings;
 
     std::vector<std::pair<std::int16_t, int>> healthSent;   // object, health
@@ -55,6 +56,7 @@ public:
     }
     CharacterServerSettings ServerSettings() override { return settings; }
     std::uint32_t Time() override { return now; }
+    int AveragePing() override { return ping; }
     void SendEncoded(const protocol::EncodedRecord& encoded, protocol::Direction direction) override
     {
         sent.emplace_back(encoded, direction);

@@ -525,6 +525,25 @@ TEST_F(SquadTest, ARespawnedSquadStandsAliveAtTheStartWithTheCameraOnItsSoldier)
     EXPECT_EQ(mission->level.camera->GetParent(), &leader.GetAttachNode());
     const Vector3 start = mission->level.map->startPosition;
     EXPECT_LT(std::abs(leader.position.x - start.x) + std::abs(leader.position.z - start.z), 30.0f);
+
+    // One who burned to death comes back put out.
+    second.SetOnFire(10.0f, GameObject::NoID);
+    second.health = 0;
+    mission->squads.RespawnSquad(mission->roster.localSquad);
+    EXPECT_EQ(second.health, 100);
+    EXPECT_FALSE(second.IsBurning());
+    EXPECT_FLOAT_EQ(second.burnTime, 0.0f);
+
+    // An ally who joined on the way stays behind, free to join the nearest squad again.
+    second.roles |= Character::Ally;
+    mission->squads.RespawnSquad(mission->roster.localSquad);
+    EXPECT_EQ(second.GetSquad(), nullptr);
+    EXPECT_EQ(second.joinNearestSquad, 1);
+    EXPECT_FALSE(mission->roster.localSquad->Contains(&second));
+    // Back in the squad, which deletes him with itself.
+    second.roles &= ~Character::Ally;
+    second.JoinSquad(&leader);
+    EXPECT_TRUE(mission->roster.localSquad->Contains(&second));
 }
 
 // A player slot owns one squad, whatever member places the squads already there fill; a squad that

@@ -111,15 +111,13 @@ TEST_F(WaypointGraphTest, HostileFilesAreRefusedAndChangeNothing)
         {"node count one too many", withInt(0, 3), "a count of 3 at offset 0"},
         {"negative link count", withInt(52, -2), "a count of -2 at offset 52"},
         {"link count too large", withInt(52, 3), "a count of 3 at offset 52"},
-        {"link count too small", withInt(52, 1), "size does not agree"},
+        {"link count too small", withInt(52, 1), "outside the link array"},
         {"a byte short", truncated, "a count of 2 at offset 52"},
-        {"a byte extra", longer, "size does not agree"},
         {"negative first link", withInt(4 + 20, -1), "outside the link array"},
         {"links past the array", withInt(4 + 24 + 20, 2), "outside the link array"},
         {"huge first link", withInt(4 + 20, 0x7FFFFFFF), "outside the link array"},
         {"not-a-number centre", withFloat(4, std::numeric_limits<float>::quiet_NaN()), "not finite"},
         {"infinite radius", withFloat(4 + 12, std::numeric_limits<float>::infinity()), "not finite"},
-        {"links without nodes", WriteWaypointFile({}, {0}), "links without nodes"},
     };
     WaypointGraph graph;
     WriteGraph("before.wps", {Node(5, 5, 5, 10)}, {{}});
@@ -134,6 +132,14 @@ TEST_F(WaypointGraphTest, HostileFilesAreRefusedAndChangeNothing)
         ASSERT_EQ(graph.GetNodeCount(), 1u) << c.what;
         EXPECT_EQ(graph.GetNodes()[0].centre, Vector3(5, 5, 5)) << c.what;
     }
+    // Bytes after the links, and links that a graph without nodes never follows, are harmless.
+    WriteFile("longer.wps", longer);
+    EXPECT_TRUE(graph.Load("longer.wps"));
+    EXPECT_EQ(graph.GetNodeCount(), 2u);
+    WriteFile("linksonly.wps", WriteWaypointFile({}, {0}));
+    EXPECT_TRUE(graph.Load("linksonly.wps"));
+    EXPECT_EQ(graph.GetNodeCount(), 0u);
+    EXPECT_EQ(graph.FindNearestNode(0, 0, 0), nullptr);
     // A node without links may name any first link; an empty graph is a graph.
     WriteFile("ok.wps", withInt(4 + 20, -7));
     std::vector<std::uint8_t> lonely = WriteWaypointFile({Node(0, 0, 0, 10, 0, -7)}, {});

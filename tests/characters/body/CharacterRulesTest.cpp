@@ -804,9 +804,49 @@ TEST_F(CharacterRulesTest, SteadinessSwaysWithTurningAndRecovers)
     EXPECT_FLOAT_EQ(computer.GetSteadiness(), 0.2f) << "recoil leaves the computer's aim alone";
     computer.velocity = Vector3(5, 0, 0);
     computer.UpdateSteadiness(0.3f);
-    EXPECT_FLOAT_EQ(computer.GetSteadiness(), 0.5f) << "no sway or cap, recovery at one a second";
+    EXPECT_FLOAT_EQ(computer.GetSteadiness(), 0.5f) << "no sway, recovery at one a second";
     computer.UpdateSteadiness(1.0f);
     EXPECT_FLOAT_EQ(computer.GetSteadiness(), 1.0f);
+    // Moving shakes the computer's aim as it does a human's.
+    computer.running = true;
+    computer.UpdateSteadiness(0.01f);
+    EXPECT_FLOAT_EQ(computer.GetSteadiness(), 0.26f);
+    computer.running = false;
+    computer.SetSteadiness(1.0f);
+    computer.UpdateSteadiness(0.01f);
+    EXPECT_FLOAT_EQ(computer.GetSteadiness(), 0.76f);
+}
+
+TEST_F(CharacterRulesTest, APickedUpItemNoLongerExpiresAsALooseOne)
+{
+    Character c;
+    TestItem dropped("Medkit");
+    dropped.deleteTime = 12345;
+    ASSERT_TRUE(c.PickUpItem(&dropped, false));
+    EXPECT_EQ(dropped.deleteTime, 0u);
+    c.DropItem(&dropped, c.position);
+}
+
+TEST_F(CharacterRulesTest, ADeadBodysUpdateSetsOffWhatItsDeathIsLinkedTo)
+{
+    Character c;
+    c.LoadAnimationInfo();
+    int fired = 0;
+    c.deathTrigger = [&fired] { ++fired; };
+    // Dead by a word from elsewhere: health set, no death run here.
+    c.health = 0;
+    c.Update(0.02f);
+    EXPECT_GE(fired, 1);
+}
+
+TEST_F(CharacterRulesTest, TheFireHurtsOnceMoreInTheFrameItGoesOut)
+{
+    Character c;
+    c.LoadAnimationInfo();
+    c.SetOnFire(0.15f, 7);
+    c.Update(0.21f); // the tick passes 1 as the fire runs out
+    EXPECT_EQ(c.health, 98);
+    EXPECT_FLOAT_EQ(c.burnTime, 0.0f);
 }
 
 // Turning in place plays the posture's turning animation once the turn has lasted or is quick,

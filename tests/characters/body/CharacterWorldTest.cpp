@@ -12,6 +12,7 @@
 #include "characters/body/AnimationController.h"
 #include "tests/support/WorldStandIn.h"
 #include "engine/animation/AnimatedModel.h"
+#include "engine/camera/Camera.h"
 #include "engine/material/Material.h"
 #include "mission/services/WorldCollisionScene.h"
 #include "physics/Collision.h"
@@ -221,6 +222,18 @@ TEST_F(CharacterWorldTest, SwimsInTheLakeAndWaterDepthLimitsPostures)
     EXPECT_TRUE(c.swimming);
     EXPECT_EQ(c.currentAction, 35) << "treading water while still";
     EXPECT_NEAR(c.position.y, surface - 2.5f, 0.01f);
+    // It strokes while it moves ahead or to the right; backing or drifting left it treads water.
+    struct Stroke {
+        Vector3 move;
+        int action;
+    };
+    for (const Stroke& k : {Stroke{Vector3(0, 0, 5.0f), 36}, Stroke{Vector3(0, 0, -5.0f), 35},
+                            Stroke{Vector3(2.0f, 0, 0), 36}, Stroke{Vector3(-2.0f, 0, 0), 35},
+                            Stroke{Vector3(-2.0f, 0, 5.0f), 36}, Stroke{Vector3(), 35}}) {
+        c.moveInput = k.move;
+        c.Update(0.02f);
+        EXPECT_EQ(c.currentAction, k.action) << k.move.x << ", " << k.move.z;
+    }
     c.moveInput = Vector3(0, 0, 5.0f);
     c.Update(0.02f);
     EXPECT_EQ(c.currentAction, 36);
@@ -308,6 +321,45 @@ TEST_F(CharacterWorldTest, OutOfBoundsAndBelowTheWorldAreRepaired)
     c.Update(0.02f);
     EXPECT_GT(c.position.y, world->GetTerrainHeightSmooth(c.position));
     EXPECT_TRUE(std::isfinite(c.position.y));
+}
+
+// A camera that notes every near distance it is given.
+class NearRecordingCamera : public Camera {
+public:
+    using Camera::Camera;
+    void SetNear(float distance) override
+    {
+        nears.push_back(distance);
+        Camera::SetNear(distance);
+    }
+    std::vector<float> nears;
+};
+
+TEST_F(CharacterWorldTest, FootShadowsAreDrawnWithTheNearPlaneMovedOutAndEverythingPutBack)
+{
+    Character& c = Place(32, 32);
+    Run(c, 0.5f);
+    LookFrom(c.position + Vector3(0, 4, -20), c.position);
+    NearRecordingCamera recorder(device);
+    recorder.position = camera->position;
+    recorder.rotation = camera->rotation;
+    recorder.SetFar(camera->GetFar());
+    recorder.SetFov(camera->GetFov());
+    const float base = recorder.GetNear();
+    recorder.nears.clear();
+    device->BeginFrame(true, true);
+    recorder.UpdateTransform(0.0f);
+    device->SetZWrite(true);
+    device->SetSortQueueEnabled(true);
+    ASSERT_TRUE(c.castShadow);
+    EXPECT_TRUE(c.Draw(device));
+    device->EndFrame(true, true);
+    ASSERT_EQ(recorder.nears.size(), 2u) << "moved out for the two shadows and back";
+    EXPECT_FLOAT_EQ(recorder.nears[0], base + 0.05f);
+    EXPECT_FLOAT_EQ(recorder.nears[1], base);
+    EXPECT_TRUE(device->GetZWrite());
+    EXPECT_TRUE(device->IsSortQueueEnabled());
+    device->SetCamera(camera.get());
 }
 
 TEST_F(CharacterWorldTest, IsDrawnLitWithItsFootShadow)

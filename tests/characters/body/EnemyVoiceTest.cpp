@@ -59,10 +59,10 @@ TEST_F(EnemyVoiceTest, AHitSaysAPainLineAKillingHitADeathLineAndADeadTargetAPDea
     enemy.TakeDamage(10, enemy.position, Vector3(0, 0, 1), nullptr, -1, -1, true);
     EXPECT_EQ(enemy.voiceSetPlaying, Enemy::Damage);
     EXPECT_NE(enemy.voiceHandle, -1);
-    enemy.quietHit = 1;
+    enemy.burnDamage = 1;
     enemy.TakeDamage(10, enemy.position, Vector3(0, 0, 1), nullptr, -1, -1, true);
     EXPECT_EQ(enemy.voiceHandle, -1) << "a quiet hit stops the last line and says none";
-    EXPECT_EQ(enemy.quietHit, 0);
+    EXPECT_EQ(enemy.burnDamage, 0);
     enemy.TakeDamage(200, enemy.position, Vector3(0, 0, 1), nullptr, -1, -1, true);
     EXPECT_LE(enemy.health, 0);
     EXPECT_EQ(enemy.voiceSetPlaying, Enemy::Death);

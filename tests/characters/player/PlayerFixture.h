@@ -42,6 +42,7 @@ public:
     std::optional<std::pair<int, int>> pointerOffset;
     std::optional<Vector3> groundUnderPointer;
     // What the centre ray meets for a move order: its kind, the character or the point.
+    bool keyGated = false; // the mission's key gate
     int moveTargetKind = 0;
     Character* moveTargetCharacter = nullptr;
     Vector3 moveTargetPoint;
@@ -78,6 +79,7 @@ public:
         *dy = pointerOffset->second;
         return true;
     }
+    bool IsKeyGated() override { return keyGated; }
     std::string PlayerName(int slot) override { return "Soldier" + std::to_string(slot); }
     int VoiceSet(int slot) override { return slot < int(voiceSets.size()) ? voiceSets[std::size_t(slot)] : 0; }
 

@@ -365,15 +365,15 @@ TEST_F(PlayerTest, DamageAndDeathKeepTheCampaignsSquadRecords)
     EXPECT_EQ(leader.diedWhileControlled, 1);
 }
 
-// The campaign counts the health a blow took from the soldier, not the blow's force: what he had
-// left, when it kills him. His own morale falls by 0.05 and the others' by 0.01 of it.
-TEST_F(PlayerTest, TheCampaignCountsTheHealthABlowTookNotItsForce)
+// The campaign counts the blow as the difficulty, realism and toughness left it, a killing blow
+// too. His own morale falls by 0.05 and the others' by 0.01 of it.
+TEST_F(PlayerTest, TheCampaignCountsTheBlowAsScaledWhateverHealthWasLeft)
 {
     CampaignRecorder campaign;
     campaign.skill = 0.0f;
     const struct {
         int health, blow, lost;
-    } cases[] = {{100, 20, 20}, {100, 100, 100}, {30, 250, 30}, {1, 1000, 1}};
+    } cases[] = {{100, 20, 20}, {100, 100, 100}, {30, 250, 250}, {1, 1000, 1000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.health << " health, a blow of " << c.blow);
         everyone.clear();

@@ -225,9 +225,13 @@ TEST_F(DemoMissionWinPlayTest, TheSquadFollowsTakesTheIntelligencePastTheDogBlow
     MapObject* exit = mission->level.exitZones[0];
     ASSERT_NE(exit, nullptr);
 
-    // The mate told to follow.
+    // The mate told to follow, holding her fire: free to fire she would open up with her scope on
+    // guards far beyond the leader's reach and bring the post down on him; fired upon she fires
+    // back.
     play.Tap(SDL_SCANCODE_F);
     ASSERT_EQ(mate->order, OrderFollow);
+    play.Tap(SDL_SCANCODE_J);
+    ASSERT_EQ(mate->fireMode, HoldFire);
 
     // To the house.
     const Vector3 door = house->object->GetPosition();

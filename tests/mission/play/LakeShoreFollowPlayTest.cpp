@@ -34,6 +34,10 @@ protected:
         mate = squad->GetMember(1);
         play.Tap(SDL_SCANCODE_F);
         ASSERT_EQ(mate->order, OrderFollow);
+        // She holds her fire: a mate free to fire stops to fight what she sees on the way, and
+        // this walk is about her keeping up.
+        play.Tap(SDL_SCANCODE_J);
+        ASSERT_EQ(mate->fireMode, HoldFire);
     }
 
     float Apart() const

@@ -50,9 +50,16 @@ TEST_P(SquadFollowPlayTest, TheMateToldToFollowKeepsUpWithTheRunningLeader)
     play.PushKey(SDL_SCANCODE_F, false);
     play.Turn();
     EXPECT_EQ(mate->order, OrderFollow);
+    // She holds her fire: a mate free to fire stops to fight the guards she sees on the way, and
+    // this run is about her keeping up.
+    play.Tap(SDL_SCANCODE_J);
+    ASSERT_EQ(mate->fireMode, HoldFire);
 
-    // East along the road, round by the lamp, south-west and back to the start.
-    const float course[][2] = {{100.0f, 0.0f}, {150.0f, -40.0f}, {100.0f, -80.0f}, {0.0f, 0.0f}};
+    // North past the tank, the truck and the tree, west and back south-east: the run keeps out of
+    // the enemies' sight and clear of the mine field. Shot at, a mate on hold fire fires back and
+    // stands to fight whatever she sees clearly, however far the leader runs; the truck's driver on
+    // the road to the south-east sees a squad at the lamp.
+    const float course[][2] = {{20.0f, 70.0f}, {-20.0f, 150.0f}, {-50.0f, 100.0f}, {0.0f, 60.0f}};
     float worst = 0.0f;
     for (const auto& corner : course) {
         play.PushKey(SDL_SCANCODE_W, true);
@@ -73,6 +80,7 @@ TEST_P(SquadFollowPlayTest, TheMateToldToFollowKeepsUpWithTheRunningLeader)
     }
     EXPECT_LT(worst, kRunningLag);
     EXPECT_EQ(mate->order, OrderFollow) << "the mate gave up following";
+    EXPECT_EQ(mate->fireMode, HoldFire) << "the squad was fired upon on the way";
     EXPECT_GT(mate->health, 0);
 }
 
