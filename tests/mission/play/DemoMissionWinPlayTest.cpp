@@ -151,14 +151,18 @@ protected:
     std::set<const Character*> passedBy;
 };
 
-// The opening as a player plays it: a look round the valley from the start, then the mate told to
-// follow, the squad run to the house and a look round there until two minutes are up. The guard post lies far beyond, within the reach of
-// the mate's scope: no one at the post is hit while still unaware of the squad. Whoever of them
-// makes the squad out and comes at it is fought, a fight the player meets.
-TEST_F(DemoMissionWinPlayTest, TheGuardPostIsNotPickedOffUnseenInTheFirstMinutes)
+// The opening as a player plays it: the mate told to hold her fire at once, a look round the
+// valley from the start, then the mate told to follow, the squad run to the house and a look round
+// there until two minutes are up. The guard post lies far beyond, within the reach of the mate's
+// scope: holding her fire she leaves it alone, and no one at the post is hit while still unaware
+// of the squad. Whoever of them makes the squad out and comes at it is fought, a fight the player
+// meets. Told to fire at will there, she takes on a guard of the post she makes out through her
+// scope, far beyond the leader's reach.
+TEST_F(DemoMissionWinPlayTest, HoldingFireTheMateLeavesTheGuardPostAloneFiringAtWillSheTakesItOn)
 {
     Squad* squad = mission->roster.localSquad;
     ASSERT_EQ(squad->GetMemberCount(), 2);
+    Player* mate = squad->GetMember(1);
     TriggerProp* house = FindTrigger(1);
     TriggerProp* post = FindTrigger(3);
     ASSERT_TRUE(house && post);
@@ -188,6 +192,8 @@ TEST_F(DemoMissionWinPlayTest, TheGuardPostIsNotPickedOffUnseenInTheFirstMinutes
     // A first minute at the start, looking round the valley: nobody comes near the waiting squad
     // and nobody of it is hit, so the player has the opening to plan. Then the mate is told to
     // follow and the squad runs to the house.
+    play.Tap(SDL_SCANCODE_J);
+    ASSERT_EQ(mate->fireMode, HoldFire);
     for (int look = 0; play.Seconds() < 60.0f && !OutOfTime(); ++look) {
         const float angle = 0.5f * float(look / 150);
         play.FrameTowards(start + Vector3(std::sin(angle) * 50.0f, 0.0f, std::cos(angle) * 50.0f), false);
@@ -204,11 +210,31 @@ TEST_F(DemoMissionWinPlayTest, TheGuardPostIsNotPickedOffUnseenInTheFirstMinutes
             Fight(enemy);
         play.Turn();
     }
-    play.afterFrame = nullptr;
     for (const Watched& watched : atThePost)
         EXPECT_FALSE(watched.hitUnaware) << "the enemy at (" << watched.enemy->position.x << ", "
                                          << watched.enemy->position.z << ") was hit before he knew of the squad; "
                                          << Where();
+
+    // Free to fire, the mate takes on the first guard of the post she makes out, who stands far
+    // beyond the leader's rifle.
+    play.Tap(SDL_SCANCODE_G);
+    ASSERT_EQ(mate->fireMode, FireAtWill);
+    const auto engagesThePost = [&] {
+        for (const Watched& watched : atThePost)
+            if (mate->target.target == watched.enemy && watched.enemy->health > 0 &&
+                mate->target.rating > 10000.0f && mate->state == StateStationaryAttack)
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 30 * 20 && !engagesThePost() && !OutOfTime(); ++i) {
+        if (Character* enemy = Threat())
+            Fight(enemy);
+        play.Turn();
+    }
+    ASSERT_TRUE(engagesThePost()) << "the mate at (" << mate->position.x << ", " << mate->position.z
+                                  << ") in state " << mate->state << "; " << Where();
+    EXPECT_GT(Apart(mate->position, mate->target.target->position), 100.0f);
+    play.afterFrame = nullptr;
 }
 
 TEST_F(DemoMissionWinPlayTest, TheSquadFollowsTakesTheIntelligencePastTheDogBlowsTheTankAndLeavesByTheExit)
