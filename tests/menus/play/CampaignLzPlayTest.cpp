@@ -166,9 +166,10 @@ protected:
     ScriptedPlay play;
 };
 
-// The pick-up's landing zone reached from New Campaign and won as a player wins it: the mates
-// leave the landing point behind their leader; on a hot landing zone the riflemen there are
-// fought out first; then the squad walks to the beacon and the helicopter takes the living.
+// The pick-up's landing zone reached from New Campaign and won as a player wins it: on a hot
+// landing zone the riflemen there are fought out first, the mates firing along from where they
+// see them; the mates leave the landing point behind their leader; then the squad walks to the
+// beacon and the helicopter takes the living.
 TEST_F(CampaignLzPlayTest, TheLandingZoneIsWonAsPlayedFromNewCampaign)
 {
     ASSERT_TRUE(program.BeginCampaign()) << "stopped on another screen";
@@ -191,6 +192,10 @@ TEST_F(CampaignLzPlayTest, TheLandingZoneIsWonAsPlayedFromNewCampaign)
     MapObject* beacon = Mission()->level.exitZones[0];
     ASSERT_NE(beacon, nullptr);
     const Vector3 start = Leader()->position;
+    if (hot) {
+        ASSERT_FALSE(LivingEnemies().empty()) << "a hot landing zone is held by the enemy";
+        ClearTheField();
+    }
     // A first stretch: every mate has left the landing point behind his leader.
     WalkTowards(beacon->GetPosition(), 12 * Seconds, 5.0f);
     for (std::size_t i = 0; i < mates.size(); ++i) {
@@ -198,10 +203,6 @@ TEST_F(CampaignLzPlayTest, TheLandingZoneIsWonAsPlayedFromNewCampaign)
             EXPECT_GT(Apart(mates[i]->position, landed[i]), 15.0f)
                 << "mate " << i << " stays at the landing point; " << Where();
         }
-    }
-    if (hot) {
-        ASSERT_FALSE(LivingEnemies().empty()) << "a hot landing zone is held by the enemy";
-        ClearTheField();
     }
     // On to the beacon, where the leader waits for his men.
     WalkTowards(beacon->GetPosition(), kLandingZoneFrames, 3.0f);
@@ -266,9 +267,10 @@ TEST_F(CampaignLzPlayTest, ABattleMapOnTheWayIsWonAsPlayed)
 }
 
 // A battle map's squad starts at one of the map's start points, and the battle is left over the
-// nearest edge of its area as a player leaves it: the HUD warns of the edge as the leader nears
-// it, and once the whole squad has followed him across, the battle is over with its patrol still
-// standing.
+// nearest edge of its area as a player leaves it: the mates told to follow and to hold their fire,
+// so that none stays behind to fight the patrol he makes out; the HUD warns of the edge as the
+// leader nears it, and once the whole squad has followed him across, the battle is over with its
+// patrol still standing.
 TEST_F(CampaignLzPlayTest, ABattleMapIsLeftOverTheEdgeOfItsArea)
 {
     ASSERT_TRUE(program.BeginCampaign()) << "stopped on another screen";
@@ -306,6 +308,9 @@ TEST_F(CampaignLzPlayTest, ABattleMapIsLeftOverTheEdgeOfItsArea)
 
     play.Turn(15);
     play.Tap(SDL_SCANCODE_F); // the squad told to follow
+    play.Tap(SDL_SCANCODE_J); // and to hold its fire
+    for (Player* mate : Mates())
+        ASSERT_EQ(mate->fireMode, HoldFire);
     float warnedAt = 1.0e9f;
     const char* warned = nullptr;
     play.PushKey(SDL_SCANCODE_W, true);
