@@ -330,10 +330,11 @@ protected:
         }
         if (HasFatalFailure())
             return;
-        // The health every member lost, the mates' as the leader's, is the campaign's "Health Lost".
+        // The health every member lost, the mates' as the leader's, is the campaign's "Health Lost";
+        // a killing blow counts whole, beyond the health it found.
         int healthLost = 0;
         for (int m = 0; m < squad->GetMemberCount(); ++m)
-            healthLost += healthBefore[std::size_t(m)] - std::max(0, squad->GetMember(m)->health);
+            healthLost += healthBefore[std::size_t(m)] - squad->GetMember(m)->health;
         EXPECT_EQ(Campaign().Scoring().GetCounter(CampaignScore::HealthLost) - healthLostBefore, healthLost) << Where();
         const int result = mission->GetMissionResult();
         PlayedMission record{file, kind, play.frame / Seconds,
@@ -354,9 +355,10 @@ protected:
         seedMT(std::uint32_t(100 + played.size()));
     }
 
-    // A careless leader: he walks into the enemies' fire with his weapon silent and falls there.
-    // The campaign takes his death to heart at once (the others' morale falls by 2), and Tab
-    // gives the command to the next man, who fights the mission out.
+    // A careless leader: he leaves his men behind, holding position and their fire, walks into
+    // the enemies' fire with his weapon silent and falls there. The campaign takes his death to
+    // heart at once (the others' morale falls by 2), and Tab gives the command to the next man,
+    // who sets the squad free to fire and fights the mission out.
     void LoseTheLeader()
     {
         Squad* squad = Mission()->roster.localSquad;
@@ -366,6 +368,8 @@ protected:
         for (int m = 0; m < squad->GetMemberCount(); ++m)
             morale.push_back(Campaign().Roster().GetSoldier(campaignplay::PlaceOfMember(Campaign(), m)).morale);
         const int menLost = Campaign().Scoring().GetCounter(CampaignScore::MenLost);
+        play.Tap(SDL_SCANCODE_H);
+        play.Tap(SDL_SCANCODE_J);
         ASSERT_TRUE(campaignplay::WalkIntoFire(play, *Mission(), 120 * Seconds)) << Where();
         fallen = Mission()->level.nameEntries[member];
         play.Turn(Seconds);
@@ -380,6 +384,7 @@ protected:
         play.Tap(SDL_SCANCODE_TAB, 5);
         ASSERT_TRUE(Leader() && Leader()->health > 0) << Where();
         EXPECT_NE(squad->IndexOf(Leader()), member);
+        play.Tap(SDL_SCANCODE_G);
     }
 
     std::string Where() const
