@@ -345,10 +345,7 @@ protected:
                     record.lost.push_back(mission->level.nameEntries[m]);
         account.push_back(record);
         ASSERT_TRUE(result == MissionResult::Won || result == MissionResult::Escaped) << file << ": " << Where();
-        program.Turn(3);
-        program.Key(SDL_SCANCODE_ESCAPE);
-        ASSERT_TRUE(program.RunUntil([&] { return program.State() == program.Screens().Get<Debrief>(); }, 10 * Seconds));
-        program.Key(SDL_SCANCODE_RETURN);
+        ASSERT_TRUE(program.LeaveDecidedMission()) << file << ": " << Where();
         // Once the mission is decided its rain falls by the machine's own frame time, drawing from
         // the shared generator: seeded again, the travel that follows replays alike on any machine.
         seedMT(std::uint32_t(100 + played.size()));
