@@ -1126,11 +1126,17 @@ void MissionState::Draw()
     DrawNamesOverHeads({level, roster, session, hud});
     DrawSquadMarkers();
     DrawScreenFade(frameTime);
-    if (hud.groundMarkerShown && hud.groundMarker) {
-        if (squads.CountLivingMembers(roster.localSquad) < 2)
-            hud.groundMarkerShown = false;
-        else
+    // The ground marker and its arrow show while the flag is set and the squad has men to send.
+    if (hud.groundMarkerShown && squads.CountLivingMembers(roster.localSquad) < 2)
+        hud.groundMarkerShown = false;
+    MeshNode* markerArrow = hud.markerArrows[1].get();
+    if (markerArrow)
+        markerArrow->visible = hud.groundMarkerShown;
+    if (hud.groundMarkerShown) {
+        if (hud.groundMarker)
             hud.groundMarker->Draw(device);
+        if (markerArrow)
+            markerArrow->Draw(device);
     }
     DrawRadialMenu();
     ShowHostNotice(links.network);
