@@ -237,7 +237,6 @@ bool CampaignState::BeginPendingEvent()
     screen.promptShown = false;
     screen.promptKind = CampaignModel::NoPrompt;
     screen.promptImage.clear();
-    screen.promptText.clear();
 
     std::string path;
     int kind = CampaignModel::ObjectiveMission;

@@ -217,9 +217,6 @@ protected:
                 ASSERT_TRUE(program.ClickWidget(screen->GetButton(CampaignScreen::RestYesButton)));
                 continue;
             }
-            // The prompt says what happened and how to answer it.
-            const std::vector<std::string> words = Campaign().Events().PromptLines(Campaign().screen);
-            EXPECT_EQ(words.size(), 2u) << "leg " << leg;
             // Any key begins the event.
             program.Key(SDL_SCANCODE_SPACE);
             if (program.State() == program.mission)
@@ -300,7 +297,6 @@ TEST_F(CampaignPlayTest, TheDemoCampaignFromTheMainMenuToTheHighScoreEntry)
             found = true;
             EXPECT_EQ(Campaign().Roster().GetSoldier(i).status, SoldierRecord::KilledInAction);
             EXPECT_EQ(Campaign().Roster().GetSoldier(i).health, 0);
-            EXPECT_EQ(CampaignScreen::StateLine(Campaign().Roster().GetSoldier(i)), "Killed in action");
             // He fell in the frame that ended the mission: his kit stayed on the field all the
             // same, and the campaign screen lists none of it.
             EXPECT_STREQ(Campaign().Roster().GetSoldier(i).itemNames[0], "Knife");

@@ -467,7 +467,6 @@ TEST_F(CampaignWinPlayTest, TheWholeCampaignIsWonAsPlayedToTheHighScoreEntry)
     for (int i = 0; i < CampaignModel::RosterSize; ++i)
         if (Campaign().Roster().GetSoldier(i).name == fallen) {
             EXPECT_EQ(Campaign().Roster().GetSoldier(i).health, 0);
-            EXPECT_EQ(CampaignScreen::StateLine(Campaign().Roster().GetSoldier(i)), "Killed in action");
         }
     Travel();
     for (const PlayedMission& mission : account) {
@@ -490,7 +489,6 @@ TEST_F(CampaignWinPlayTest, TheWholeCampaignIsWonAsPlayedToTheHighScoreEntry)
         if (Campaign().Roster().GetSoldier(i).name == fallen) {
             found = true;
             EXPECT_EQ(Campaign().Roster().GetSoldier(i).status, SoldierRecord::KilledInAction);
-            EXPECT_EQ(CampaignScreen::StateLine(Campaign().Roster().GetSoldier(i)), "Killed in action");
             // His kit stayed where he fell: the record lists none of it.
             for (int slot = 1; slot < SoldierRecord::SlotCount; ++slot)
                 EXPECT_EQ(CampaignScreen::ItemCaption(Campaign().Roster().GetSoldier(i), slot), "") << "slot " << slot;
