@@ -9,7 +9,6 @@
 #include "engine/core/EngineLog.h"
 #include "engine/core/FormatText.h"
 #include "engine/core/q3DError.h"
-#include "engine/filesystem/PackFile.h"
 #include "items/ItemRegistry.h"
 #include "items/WeaponItem.h"
 #include "mission/CampaignMissions.h"
@@ -22,10 +21,6 @@ namespace {
 
 constexpr const char* firstAidKit = "First Aid Kit";
 constexpr const char* knife = "Knife";
-// A battle map is a bare map with no mission file to name its AI statistics: the ones in the
-// battle maps' folder, where the data has them, stand in for the default table, so that the enemy
-// met on the way sees and shoots as the campaign's missions do.
-constexpr const char* battleMapStatisticsPath = "Maps/BattleMaps/AIStats.txt";
 
 } // namespace
 
@@ -216,8 +211,6 @@ void CampaignState::StartMission(int kind, int timeOfDay, bool raining)
     missionRaining = raining;
     missions.TakeCampaignRequests(
         kind, model.Events().GetPendingEventType(), [this] { return missionRaining; }, [timeOfDay] { return timeOfDay; });
-    if (kind == CampaignModel::BattleMap && PackFileCanOpen(battleMapStatisticsPath))
-        missions.SetAIStatisticsFile(battleMapStatisticsPath);
     application.SetState(&missions.MissionScreen());
     try {
         missions.BeginCampaignLevel();
@@ -237,7 +230,6 @@ bool CampaignState::BeginPendingEvent()
     screen.promptShown = false;
     screen.promptKind = CampaignModel::NoPrompt;
     screen.promptImage.clear();
-    screen.promptText.clear();
 
     std::string path;
     int kind = CampaignModel::ObjectiveMission;

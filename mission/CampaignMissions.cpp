@@ -28,11 +28,6 @@ void MissionState::ResetForCampaignMission()
 
 bool MissionState::LoadCampaignMission(const char* path) { return LoadMission(path); }
 
-void MissionState::SetAIStatisticsFile(const char* path)
-{
-    std::snprintf(level.definition.aiStatsFile, sizeof level.definition.aiStatsFile, "%s", path);
-}
-
 void MissionState::TakeCampaignRequests(int kind, int reinforcementState, std::function<bool()> raining,
                                         std::function<int()> timeOfDay)
 {

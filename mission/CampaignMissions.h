@@ -37,8 +37,6 @@ public:
     virtual bool LoadCampaignMission(const char* path) = 0;
     // A longer path is cut to the field's size.
     virtual void SetMissionFile(const char* path) = 0;
-    // The mission definition's AI statistics file (a battle map's own).
-    virtual void SetAIStatisticsFile(const char* path) = 0;
     // What the campaign asks of the mission it starts: its kind, its reinforcement state (the
     // encounter that led to it; 6 brings a battle map's "REINFORCE" characters), whether it rains,
     // and its time of day.

@@ -1051,10 +1051,8 @@ void MissionState::DrawEndTitle()
     Device* device = GetDevice();
     const int width = device->GetTargetWidth();
     if (BitmapFont* small = application->GetFont(Application::ArialSmall)) {
-        // Outside a campaign Escape on a lost mission opens the menu, with Try again.
-        const char* line = missionResult == MissionResult::Won                                 ? "Press ESC to exit"
-                           : ActiveCampaign() && links.hooks.leaveDecidedCampaignMission ? "Press ESC to continue"
-                                                                               : "Press ESC for the menu";
+        // A lost mission goes on from the escape menu (Try again, or Exit back to a campaign).
+        const char* line = missionResult == MissionResult::Won ? "Press ESC to exit" : "Press ESC to continue";
         small->DrawText(device, (width - small->GetTextWidth(line)) / 2, 67, 1.0f, line);
     }
     if (BitmapFont* army = application->GetFont(Application::Army))
@@ -1128,11 +1126,17 @@ void MissionState::Draw()
     DrawNamesOverHeads({level, roster, session, hud});
     DrawSquadMarkers();
     DrawScreenFade(frameTime);
-    if (hud.groundMarkerShown && hud.groundMarker) {
-        if (squads.CountLivingMembers(roster.localSquad) < 2)
-            hud.groundMarkerShown = false;
-        else
+    // The ground marker and its arrow show while the flag is set and the squad has men to send.
+    if (hud.groundMarkerShown && squads.CountLivingMembers(roster.localSquad) < 2)
+        hud.groundMarkerShown = false;
+    MeshNode* markerArrow = hud.markerArrows[1].get();
+    if (markerArrow)
+        markerArrow->visible = hud.groundMarkerShown;
+    if (hud.groundMarkerShown) {
+        if (hud.groundMarker)
             hud.groundMarker->Draw(device);
+        if (markerArrow)
+            markerArrow->Draw(device);
     }
     DrawRadialMenu();
     ShowHostNotice(links.network);

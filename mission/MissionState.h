@@ -193,7 +193,6 @@ public:
     void SetSoldier(int member, const char* name, const char* model, int voice) override;
     void ResetForCampaignMission() override;
     bool LoadCampaignMission(const char* path) override;
-    void SetAIStatisticsFile(const char* path) override;
     void TakeCampaignRequests(int kind, int reinforcementState, std::function<bool()> raining,
                               std::function<int()> timeOfDay) override;
     GameState& MissionScreen() override;

@@ -112,7 +112,6 @@ void MissionState::InstallScreens(Screens screens)
     links.hooks.openEscapeMenu = std::move(screens.escapeMenu);
     links.hooks.openCampaignScreen = std::move(screens.campaignScreen);
     links.hooks.openDebriefing = std::move(screens.debriefing);
-    links.hooks.leaveDecidedCampaignMission = std::move(screens.leaveDecidedCampaignMission);
     session.playlistCount = std::move(screens.playlistCount);
     session.playlistMap = std::move(screens.playlistMap);
     session.listMapTitle = std::move(screens.listMapTitle);

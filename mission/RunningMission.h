@@ -103,8 +103,6 @@ public:
         // The campaign screen a saved game of a running campaign comes back to, by its kind.
         std::function<void(int kind)> campaignScreen;
         std::function<void(bool networkGame, const std::string& nextMap)> debriefing;
-        // Leaves a decided campaign mission for the campaign (Escape on its end screen).
-        std::function<void()> leaveDecidedCampaignMission;
         // The host's playlist that the map cycle plays: its count and the map of an entry.
         std::function<int()> playlistCount;
         std::function<std::string(int index)> playlistMap;

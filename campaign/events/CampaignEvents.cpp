@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
-#include <strings.h>
 
 #include "campaign/map/PlanningMap.h"
 #include "campaign/model/CampaignScreenState.h"
@@ -57,22 +56,6 @@ bool CampaignEvents::EncounterTest(int& type, const Scene& scene)
     return scene.roster.CountAvailableSquad() > 0;
 }
 
-std::vector<std::string> CampaignEvents::PromptLines(const CampaignScreenState& screen) const
-{
-    if (!screen.promptShown || screen.promptKind == Modes::RestPrompt)
-        return {};
-    std::vector<std::string> lines;
-    if (!screen.promptText.empty())
-        lines.push_back(screen.promptText);
-    const int pending = GetPendingEventType();
-    const bool named = !screen.pendingMission.empty() && strcasecmp(screen.pendingMission.c_str(), "None") != 0;
-    const bool missionFollows = named || screen.promptKind == Modes::AtLZPrompt ||
-                                screen.promptKind == Modes::FlareCallPrompt || (pending >= 6 && pending <= 8);
-    lines.push_back(missionFollows ? "Press any key or click to begin the mission, or I to ignore it."
-                                   : "Press any key or click to continue.");
-    return lines;
-}
-
 bool CampaignEvents::Trigger(int type, int eventIndex, Scene scene, CampaignTimeStep* step)
 {
     CampaignScreenState& screen = scene.screen;
@@ -80,7 +63,6 @@ bool CampaignEvents::Trigger(int type, int eventIndex, Scene scene, CampaignTime
     constexpr int SquadSize = CampaignRoster::SquadSize;
     pendingEventType = type;
     pendingEventIndex = eventIndex;
-    screen.promptText.clear();
     auto cancel = [&] {
         ClearPendingEvent();
         return false;
@@ -99,7 +81,6 @@ bool CampaignEvents::Trigger(int type, int eventIndex, Scene scene, CampaignTime
                 scene.scoring.AddRouteCounter(CampaignScoring::EncountersEvaded);
                 ClearPendingEvent();
                 screen.promptImage = "EventEvadedEnemy.tga";
-                screen.promptText = "Enemy contact evaded: the squad slipped past a patrol unseen.";
                 screen.promptShown = true;
                 screen.promptKind = Modes::NoPrompt;
                 if (step)
@@ -110,12 +91,6 @@ bool CampaignEvents::Trigger(int type, int eventIndex, Scene scene, CampaignTime
     }
     scene.scoring.AddRouteCounter(CampaignScoring::EventsTookPlace);
     switch (type) {
-    case 1:
-        screen.promptText = "Hard going: the squad's progress is slowed.";
-        break;
-    case 2:
-        screen.promptText = "Easy going: the squad makes good time.";
-        break;
     case 3: {
         // Only a soldier who travels with the squad can be hurt: the dead and the missing keep
         // their status, or the debriefing's return to duty would raise them.
@@ -123,12 +98,9 @@ bool CampaignEvents::Trigger(int type, int eventIndex, Scene scene, CampaignTime
         for (int i = 0; i < SquadSize; ++i)
             if (roster.GetSoldier(i).IsAvailable())
                 present[count++] = i;
-        if (count == 0) {
-            screen.promptText = "A mishap on the way, but no one was hurt.";
+        if (count == 0)
             break;
-        }
         SoldierRecord& record = roster.GetSoldier(present[random() % std::uint32_t(count)]);
-        screen.promptText = std::string(record.rank) + (record.rank[0] ? " " : "") + record.name + " has been injured.";
         // A disabled soldier stays disabled: an injury heals by the next return to duty.
         if (record.status != SoldierRecord::Disabled)
             record.status = SoldierRecord::Injured;
@@ -139,37 +111,32 @@ bool CampaignEvents::Trigger(int type, int eventIndex, Scene scene, CampaignTime
     }
     case 4:
         // Under a clear sky there is no rain to stop: the event only speeds the squad on.
-        screen.promptText = scene.travel.IsRaining() ? "The rain has stopped." : "The going is good: the squad makes good time.";
         scene.travel.SetRaining(false);
         break;
     case 5:
         roster.Refill(false, scene.firstAidName.c_str());
-        screen.promptText = "Resupply: the squad's health and ammunition are full again.";
         break;
     case 6:
     case 7:
     case 8:
-        screen.promptText = "Enemy contact! The squad has run into an enemy patrol.";
         for (int i = 0; i < SquadSize; ++i)
             if (roster.GetSoldier(i).IsUsed())
                 roster.GetSoldier(i).morale -= 0.3f;
         break;
     case 9:
-        screen.promptText = "The squad has run into trouble on the way.";
         if (eventIndex >= 0 && std::size_t(eventIndex) < table.GetEvents().size())
             screen.pendingMission = table.GetEvents()[std::size_t(eventIndex)].customMap;
         break;
     default: break;
     }
-    // Every event that took place is shown with its picture; a travel condition stays in force
-    // after its prompt, while it remains the pending event.
-    if (type >= 1) {
-        screen.promptShown = true;
-        screen.promptKind = Modes::NoPrompt;
-        screen.promptImage = eventIndex >= 0 && std::size_t(eventIndex) < table.GetEvents().size()
-                                 ? table.GetEvents()[std::size_t(eventIndex)].iconPath
-                                 : std::string();
-    }
+    // An event that took place is shown by its picture; one without a picture ("None") applies
+    // without a word and the squad travels on. A travel condition stays in force after its prompt,
+    // while it remains the pending event.
+    screen.promptImage = eventIndex >= 0 && std::size_t(eventIndex) < table.GetEvents().size()
+                             ? table.GetEvents()[std::size_t(eventIndex)].iconPath
+                             : std::string();
+    screen.promptKind = Modes::NoPrompt;
+    screen.promptShown = !screen.promptImage.empty();
     return true;
 }
 

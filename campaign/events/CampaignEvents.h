@@ -47,8 +47,6 @@ public:
     void ClearPendingEvent();
     // Applies a random or waypoint event; whether it took place.
     bool Trigger(int type, int eventIndex, Scene scene, CampaignTimeStep* step = nullptr);
-    // The words shown under the prompt's picture: what happened, then what the keys do.
-    std::vector<std::string> PromptLines(const CampaignScreenState& screen) const;
 
     // The pieces of the saved block: the table's countdown (the table itself is read again from
     // the campaign's folder) and the pending event's type.

@@ -80,7 +80,7 @@ int CampaignModel::PlaceSoldier(const SoldierRecord& record, int slot)
 void CampaignModel::RestartMission(const char* firstAidName)
 {
     roster.Refill(true, firstAidName);
-    travel.Restart(plan);
+    screen.restartMinutes = travel.Restart(plan);
     events.ClearPendingEvent();
     scoring.Restart(plan.GetFlareCallCalls());
     screen.travelMode = Stopped;
@@ -234,21 +234,19 @@ void CampaignModel::ArriveAtWaypoint(TimeStep* step)
     case MapPoint::ResupplyPoint:
         screen.pendingMission = event.mission;
         screen.promptImage = event.image2;
-        screen.promptText = "The squad has reached a supply point.";
-        screen.promptShown = true;
+        // Without a second picture the point gives its mission and no prompt.
+        screen.promptShown = !screen.promptImage.empty();
         screen.promptKind = NoPrompt;
         break;
     case MapPoint::LZ:
         screen.pendingMission = event.mission;
         screen.promptImage = "EventAtLZ.tga";
-        screen.promptText = "The squad has reached the landing zone.";
         screen.promptKind = AtLZPrompt;
         screen.promptShown = true;
         break;
     case MapPoint::Objective:
         screen.pendingMission = event.mission;
         screen.promptImage = event.image2[0] ? event.image2 : "EventAtObjective.tga";
-        screen.promptText = "The squad has reached the objective.";
         screen.promptKind = AtObjectivePrompt;
         screen.promptShown = true;
         break;
@@ -313,7 +311,7 @@ void CampaignModel::SaveBlock(SaveStream& stream) const
     stream.WriteUInt8(screen.routeDisplayByte);
     travel.SaveSquadPosition(stream);
     stream.WriteInt32(screen.travelMode);
-    stream.WriteInt32(screen.screenInt);
+    stream.WriteInt32(screen.restartMinutes);
     stream.WriteInt32(screen.shownTab);
     stream.WriteInt32(screen.squadSubView);
     roster.Save(stream);
@@ -347,7 +345,10 @@ void CampaignModel::LoadBlock(SaveStream& stream)
     screen.routeDisplayByte = stream.ReadUInt8();
     travel.LoadSquadPosition(stream, plan);
     screen.travelMode = stream.ReadInRange(Sleeping, Stopped, "travel mode");
-    screen.screenInt = stream.ReadInt32();
+    // 0 in a campaign saved before its first restart.
+    screen.restartMinutes = stream.ReadInt32();
+    if (screen.restartMinutes != 0 && (screen.restartMinutes < 360 || screen.restartMinutes > 899))
+        throw q3DError("Saved campaign: restart minutes %d are outside 360 to 899", screen.restartMinutes);
     screen.shownTab = stream.ReadInRange(0, 1, "shown tab");
     screen.squadSubView = stream.ReadInRange(0, 1, "squad sub-view");
     roster.Load(stream);

@@ -17,7 +17,8 @@ struct CampaignScreenState {
     std::int32_t routeDisplay[2] = {};
     std::uint8_t routeDisplayByte = 0;
     std::int32_t travelMode = CampaignModes::Stopped;
-    std::int32_t screenInt = 0;
+    // The minutes (360 to 899) drawn at the campaign mission's last restart; 0 before any.
+    std::int32_t restartMinutes = 0;
     std::int32_t shownTab = 0;
     std::int32_t squadSubView = 0;
     std::int32_t selectedPlace = -1;
@@ -29,8 +30,6 @@ struct CampaignScreenState {
     int promptKind = CampaignModes::NoPrompt;
     bool promptShown = false;
     std::string promptImage;
-    // What happened, in words, shown with the picture (the picture alone may not say).
-    std::string promptText;
     std::string pendingMission;
     bool returnedToDuty = false;
     bool failedAtObjective = false;

@@ -187,7 +187,7 @@ void CampaignRoster::GenerateRecruit(int i)
         FormatText(record.iconPath, "GameData/Menus/SoldierIcons/%s.tga", model);
     else
         record.iconPath[0] = '\0';
-    record.voiceIndex = 1;
+    // The place keeps its voice set, and its medals, for the recruit.
 }
 
 const char* CampaignRoster::GetModelName(int i) const

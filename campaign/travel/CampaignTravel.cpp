@@ -110,16 +110,17 @@ void CampaignTravel::SetSquadPosition(float x, float y)
     squadY = y;
 }
 
-void CampaignTravel::Restart(const CampaignPlan& plan)
+int CampaignTravel::Restart(const CampaignPlan& plan)
 {
     const MapPoint2 origin = plan.GetOriginPosition();
     SetSquadPosition(origin.x, origin.y);
     clock = 0.0001f;
-    restartMinutes = 360 + int(random() % 540);
+    const int minutes = 360 + int(random() % 540);
     weatherCountdown = 0.0f;
     raining = true;
     atOrigin = false;
     leftOrigin = false;
+    return minutes;
 }
 
 bool CampaignTravel::CanReequip(const CampaignPlan& plan) const

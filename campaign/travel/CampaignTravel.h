@@ -60,7 +60,8 @@ public:
     void SetAtOrigin(bool value) { atOrigin = value; }
     bool HasLeftOrigin() const { return leftOrigin; }
     // The squad back at the plan's origin, the clock at 0.0001, rain, the weather due to change.
-    void Restart(const CampaignPlan& plan);
+    // Returns the 360 to 899 minutes drawn at the restart, which the screen's state keeps.
+    int Restart(const CampaignPlan& plan);
     // The squad may change its equipment: at the origin, or at a supply point.
     bool CanReequip(const CampaignPlan& plan) const;
     // The terrain under the squad has a name; q3DError (logged) when the map's raster holds one
@@ -100,7 +101,6 @@ private:
     float squadY = 0.0f;
     float weatherCountdown = 0.0f;
     bool raining = false;
-    int restartMinutes = 0;
     bool atOrigin = false;
     bool leftOrigin = false;
 };

@@ -4,9 +4,6 @@
 #include "app/framework/Buzzer.h"
 #include "app/framework/ImageButton.h"
 #include "app/framework/MenuDisplay.h"
-#include "app/framework/TextLabel.h"
-#include "app/framework/TextWrap.h"
-#include "campaign/medals/MedalTable.h"
 #include "engine/core/q3DError.h"
 #include "engine/filesystem/PackFile.h"
 #include "engine/font/BitmapFont.h"
@@ -46,16 +43,11 @@ constexpr const char* flareTip =
 // The photo leaves room under it for the Swap and Equip buttons (20 pixels each) within its row.
 constexpr int PanelX = 432, PanelY = 104, RowHeight = 98, PhotoSize = CampaignScreen::PhotoSize;
 constexpr int ItemX = PanelX + 72, ItemWidth = 280, ItemLine = 11;
-constexpr float ItemScale = 0.5f, TitleScale = 0.55f;
+constexpr float ItemScale = 0.5f;
 // The squad panel's width where its picture is missing; a margin is kept at its right edge.
 constexpr int DefaultPanelWidth = 356, PanelMargin = 6;
-// The medals view: a row of small medals where the first item captions stand, the biography in
-// the lines below it down to the row's end.
-constexpr int MedalRowTop = 26, MedalStep = 28, BioTop = MedalRowTop + MedalIcons::SmallSize + 3;
-constexpr int BioLineCount = (RowHeight - 8 - BioTop) / ItemLine;
-constexpr float SwitchScale = 0.55f;
-constexpr const char* medalsSwitchText = "Medals & Bio";
-constexpr const char* equipmentSwitchText = "Equipment";
+// The medals view's words, where the item captions stand.
+constexpr const char* medalsViewText = "Medals and bio go here";
 
 struct ButtonPlace {
     const char* name;
@@ -80,15 +72,6 @@ const ButtonPlace buttonPlaces[CampaignScreen::ButtonCount] = {
     {"MissionBriefingTab", true, 590, 74, nullptr},
     {"RestOvernightYes", true, 260, 340, nullptr},
     {"RestOvernightNo", true, 444, 340, nullptr}};
-
-// The scale at which the text is at most width pixels wide: the given one, or less.
-float FitScale(BitmapFont* font, const char* text, float scale, int width)
-{
-    const int natural = font->GetTextWidth(text);
-    if (natural <= 0 || float(natural) * scale <= float(width))
-        return scale;
-    return float(width) / float(natural);
-}
 
 void Black(BitmapFont* font)
 {
@@ -134,18 +117,6 @@ const char* CampaignScreen::WeatherIcon(int hour, bool raining, bool sleeping)
 int CampaignScreen::PhotoTop(int place) const
 {
     return Y0() + PanelY + RowHeight * place + 4;
-}
-
-std::string CampaignScreen::StateLine(const SoldierRecord& soldier)
-{
-    if (soldier.status == SoldierRecord::KilledInAction)
-        return "Killed in action";
-    if (soldier.status == SoldierRecord::MissingInAction)
-        return "Missing in action";
-    char state[64];
-    std::snprintf(state, sizeof state, "Health: %i  Morale: %.0f%%", std::max(0, soldier.health),
-                  soldier.morale * 10.0f);
-    return state;
 }
 
 std::string CampaignScreen::ItemCaption(const SoldierRecord& soldier, int slot)
@@ -214,20 +185,6 @@ int CampaignScreen::Enter()
             std::snprintf(name, sizeof name, "Equip%02d", k + 1);
             equipButtons[k] = AddButton(own.c_str(), name, ox + PanelX + 4, oy + PanelY + RowHeight * k + PhotoSize + 28);
         }
-        // Words rather than a picture: the switch needs no art beyond what a campaign's menus hold.
-        if (BitmapFont* font = application->GetFont(Application::CourierMedium)) {
-            auto label = std::make_unique<TextLabel>(0, 0, font, medalsSwitchText);
-            // Beside the tabs, on the screen's dark ground: light as the tabs' words.
-            label->normalColour = 0xFFE8E0B8;
-            label->hoverColour = 0xFFFFD040;
-            label->scale = SwitchScale;
-            subViewSwitch = AddWidget(std::move(label));
-        }
-        for (auto& row : medalCells)
-            for (Widget*& cell : row) {
-                cell = AddWidget(std::make_unique<Widget>(0, 0, MedalIcons::SmallSize, MedalIcons::SmallSize));
-                cell->visible = false;
-            }
         SetSubView(campaign.screen.squadSubView);
         campaign.LoadRandomEvents();
         // The events' icons and the waypoints' sounds load with them: a missing file is an error
@@ -326,17 +283,12 @@ void CampaignScreen::ReleaseParts()
     view.Release();
     pictures.Release();
     sounds.Release();
-    medals.Release();
     briefingBox.reset();
     shade.reset();
     for (Widget*& button : buttons)
         button = nullptr;
     for (int k = 0; k < SquadRows; ++k)
         swapButtons[k] = equipButtons[k] = nullptr;
-    subViewSwitch = nullptr;
-    for (auto& row : medalCells)
-        for (Widget*& cell : row)
-            cell = nullptr;
     squadBackdrop = briefingBackdrop = restBackdrop = nullptr;
 }
 
@@ -461,110 +413,6 @@ void CampaignScreen::SetSubView(int subView)
     CampaignModel::ScreenState& screen = CurrentCampaign(context).screen;
     screen.squadSubView = subView == CampaignModel::MedalsView ? subView : int(CampaignModel::EquipmentView);
     movingPlace = movingSlot = -1;
-    if (!subViewSwitch)
-        return;
-    subViewSwitch->SetText(screen.squadSubView == CampaignModel::MedalsView ? equipmentSwitchText : medalsSwitchText);
-    // The label measures its text unscaled; its clickable area is what is drawn.
-    subViewSwitch->width = int(float(subViewSwitch->width) * SwitchScale);
-    subViewSwitch->height = int(float(subViewSwitch->height) * SwitchScale);
-    const int panelWidth = squadBackdrop ? squadBackdrop->GetWidth() : DefaultPanelWidth;
-    subViewSwitch->x = X0() + PanelX + panelWidth - PanelMargin - subViewSwitch->width;
-    // On the tabs' row, at the panel's right edge, level with the squad tab.
-    const Widget* tab = buttons[SquadTabButton];
-    subViewSwitch->y = tab ? tab->y + (tab->height - subViewSwitch->height) / 2 : Y0() + PanelY - subViewSwitch->height - 4;
-}
-
-void CampaignScreen::MedalSpot(int place, int nth, int* x, int* y) const
-{
-    // All eleven medals fit the panel's width: a long row draws them closer together.
-    const SoldierRecord& soldier = CurrentCampaign(context).Roster().GetSoldier(place);
-    const int awarded = int(std::count_if(std::begin(soldier.medals), std::begin(soldier.medals) + MedalTable::AwardedMedals,
-                                          [](int awards) { return awards > 0; }));
-    const int step = awarded > 1 ? std::min(MedalStep, (PanelTextWidth() - MedalIcons::SmallSize) / (awarded - 1)) : MedalStep;
-    *x = X0() + ItemX + step * nth;
-    *y = Y0() + PanelY + RowHeight * place + 4 + MedalRowTop;
-}
-
-void CampaignScreen::BioRect(int place, int* x, int* y, int* width, int* height) const
-{
-    *x = X0() + ItemX;
-    *y = Y0() + PanelY + RowHeight * place + 4 + BioTop;
-    *width = PanelTextWidth();
-    *height = ItemLine * BioLineCount;
-}
-
-std::vector<std::string> CampaignScreen::BioLines(BitmapFont* font, const char* bio, int width, int maxLines)
-{
-    const auto measure = [font](std::string_view text) {
-        return int(float(font->GetTextWidth(std::string(text).c_str())) * ItemScale);
-    };
-    std::vector<std::string> lines;
-    const std::string_view text(bio, strnlen(bio, SoldierRecord::BioSize));
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        const std::vector<std::string> wrapped = WrapText(text.substr(start, end - start), width, measure);
-        if (wrapped.empty())
-            lines.emplace_back(); // an empty line between paragraphs stays
-        lines.insert(lines.end(), wrapped.begin(), wrapped.end());
-        start = end + 1;
-    }
-    const bool cut = int(lines.size()) > maxLines;
-    lines.resize(std::size_t(std::min(int(lines.size()), std::max(0, maxLines))));
-    if (cut && !lines.empty()) {
-        std::string& last = lines.back();
-        // The ellipsis follows a word: a full stop or blank before it goes.
-        while (!last.empty() && (measure(last + "...") >= width || last.back() == '.' || last.back() == ' '))
-            last.pop_back();
-        last += "...";
-    }
-    return lines;
-}
-
-void CampaignScreen::DrawMedalsAndBio(Device* device, BitmapFont* font, int place)
-{
-    const SoldierRecord& soldier = CurrentCampaign(context).Roster().GetSoldier(place);
-    int shown = 0;
-    for (int medal = 0; medal < MedalTable::AwardedMedals; ++medal) {
-        const int awards = soldier.medals[medal];
-        if (awards <= 0)
-            continue;
-        int x, y, nextX, nextY;
-        MedalSpot(place, shown, &x, &y);
-        MedalSpot(place, shown + 1, &nextX, &nextY);
-        if (Widget* cell = medalCells[place][shown]) {
-            // Medals drawn closer than their size share the width: the one on top takes the rest.
-            cell->x = x;
-            cell->y = y;
-            cell->width = std::min(MedalIcons::SmallSize, nextX - x);
-            cell->visible = true;
-            cell->SetTooltip(MedalTable::DescribeForRoster(medal, awards).c_str());
-        }
-        try {
-            medals.Draw(x, y, medal, awards, true);
-        } catch (const q3DError& error) {
-            // A medal picture that will not load is named, and the rest of the view still shows.
-            context.application.ShowMessageText(0, error.GetText());
-        }
-        // Small medals carry no caption: more than one award shows as its count.
-        if (awards > 1) {
-            char count[8];
-            std::snprintf(count, sizeof count, "x%d", std::min(awards, 9));
-            Black(font);
-            font->DrawText(device, x + MedalIcons::SmallSize - 6, y + MedalIcons::SmallSize - 8, 0.4f, count);
-        }
-        ++shown;
-    }
-    if (shown > 0 && medalCells[place][shown - 1])
-        medalCells[place][shown - 1]->width = MedalIcons::SmallSize;
-    Black(font);
-    int x, y, width, height;
-    MedalSpot(place, 0, &x, &y);
-    if (shown == 0)
-        font->DrawText(device, x, y + 6, ItemScale, "No medals yet");
-    BioRect(place, &x, &y, &width, &height);
-    const std::vector<std::string> lines = BioLines(font, soldier.bio, width, BioLineCount);
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        font->DrawText(device, x, y + ItemLine * int(i), ItemScale, lines[i].c_str());
 }
 
 void CampaignScreen::DrawSquad(Device* device, BitmapFont* font)
@@ -572,21 +420,13 @@ void CampaignScreen::DrawSquad(Device* device, BitmapFont* font)
     Application* application = &context.application;
     const CampaignModel& campaign = CurrentCampaign(context);
     const int ox = X0(), oy = Y0();
-    // The medals view places the cells of the medals it draws this frame.
-    for (auto& row : medalCells)
-        for (Widget* cell : row)
-            if (cell)
-                cell->visible = false;
     for (int k = 0; k < SquadRows; ++k) {
         const SoldierRecord& soldier = campaign.Roster().GetSoldier(k);
         const int y = oy + PanelY + RowHeight * k + 4;
         // Swap and Equip stay clickable away from a re-equip point: the click is refused with the
         // reason and the buzzer rather than going unheard.
-        if (!soldier.IsUsed()) {
-            Black(font);
-            font->DrawText(device, ox + ItemX, y, 0.6f, "Empty place");
+        if (!soldier.IsUsed())
             continue;
-        }
         std::string error;
         if (D3DBitmap* photo = soldier.iconPath[0] ? pictures.Get(soldier.iconPath, &error) : nullptr)
             DrawPictureScaled(device, photo, ox + PanelX + 4, y, PhotoSize, PhotoSize);
@@ -600,19 +440,12 @@ void CampaignScreen::DrawSquad(Device* device, BitmapFont* font)
             if (D3DBitmap* overlay = pictures.Get(overlayPath))
                 DrawPictureScaled(device, overlay, ox + PanelX + 4, y + (PhotoSize - overlay->GetHeight()) / 2, PhotoSize,
                                   overlay->GetHeight());
+        // Who he is and how he fares are told by the photo's tooltip.
         Black(font);
-        // Rank and name above health and morale, each made smaller when it would pass the panel's
-        // right edge: a long rank and name stay whole and inside the panel.
-        char title[160];
-        std::snprintf(title, sizeof title, "%s %s", soldier.rank, soldier.name);
-        const std::string stateLine = StateLine(soldier);
-        const char* state = stateLine.c_str();
-        const int textWidth = PanelTextWidth();
-        font->DrawText(device, ox + ItemX, y, FitScale(font, title, TitleScale, textWidth), title);
-        font->DrawText(device, ox + ItemX, y + int(float(font->GetLineHeight()) * TitleScale),
-                       FitScale(font, state, TitleScale, textWidth), state);
         if (campaign.screen.squadSubView == CampaignModel::MedalsView) {
-            DrawMedalsAndBio(device, font, k);
+            int left, top, width, height;
+            ItemRect(k, 1, &left, &top, &width, &height);
+            font->DrawText(device, left, top, ItemScale, medalsViewText);
             continue;
         }
         for (int s = 1; s < SoldierRecord::SlotCount; ++s) {
@@ -698,49 +531,17 @@ void CampaignScreen::ScreenDraw()
         if (equipButtons[k])
             equipButtons[k]->visible = !showBriefing && !prompt;
     }
-    if (subViewSwitch)
-        subViewSwitch->visible = !showBriefing && !prompt;
-    // The medal cells show only with their medals, never under a prompt.
-    for (int k = 0; k < SquadRows; ++k)
-        for (Widget* cell : medalCells[k])
-            if (cell && (showBriefing || prompt))
-                cell->visible = false;
     if (prompt) {
         DrawShade(device, ox, oy, 800, 600, 0.5f);
         if (rest) {
             if (restBackdrop)
                 restBackdrop->CopyTo(ox + 200, oy + 200, device->GetBackBuffer());
         } else {
-            int bottom = oy + 300;
-            if (D3DBitmap* picture = pictures.Get(PromptPicturePath())) {
+            if (D3DBitmap* picture = pictures.Get(PromptPicturePath()))
                 picture->CopyTo(ox + 400 - picture->GetWidth() / 2, oy + 300 - picture->GetHeight() / 2,
                                 device->GetBackBuffer());
-                bottom = oy + 300 + picture->GetHeight() / 2;
-            }
-            DrawPromptLines(device, font, campaign.Events().PromptLines(campaign.screen), bottom + 12);
         }
     }
-}
-
-void CampaignScreen::DrawPromptLines(Device* device, BitmapFont* font, const std::vector<std::string>& lines, int top)
-{
-    if (!font || lines.empty())
-        return;
-    constexpr float scale = 0.8f;
-    const int lineHeight = std::max(1, int(float(font->GetLineHeight()) * scale));
-    int widest = 0;
-    for (const std::string& line : lines)
-        widest = std::max(widest, int(float(font->GetTextWidth(line.c_str())) * scale));
-    const int ox = X0();
-    DrawShade(device, ox + 400 - widest / 2 - 10, top - 6, widest + 20, lineHeight * int(lines.size()) + 12, 0.75f);
-    White(font);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const int width = int(float(font->GetTextWidth(lines[i].c_str())) * scale);
-        if (i + 1 == lines.size())
-            font->green = 0.85f, font->blue = 0.4f; // the keys stand out from what happened
-        font->DrawText(device, ox + 400 - width / 2, top + lineHeight * int(i), scale, lines[i].c_str());
-    }
-    White(font);
 }
 
 void CampaignScreen::ClosePrompt()
@@ -749,7 +550,6 @@ void CampaignScreen::ClosePrompt()
     screen.promptShown = false;
     screen.promptKind = CampaignModel::NoPrompt;
     screen.promptImage.clear();
-    screen.promptText.clear();
 }
 
 bool CampaignScreen::ScreenKeyDown(int code)
@@ -760,7 +560,7 @@ bool CampaignScreen::ScreenKeyDown(int code)
             campaign.Events().ClearPendingEvent();
             campaign.screen.pendingMission.clear();
             ClosePrompt();
-        } else if (campaign.screen.promptKind != CampaignModel::RestPrompt) {
+        } else {
             BeginPendingEvent(context);
         }
         return true;
@@ -839,9 +639,6 @@ void CampaignScreen::OnButton(Widget* widget)
         context.flow.GoTo(ScreenId::Load);
     } else if (widget == buttons[EditWaypointsButton]) {
         context.flow.GoTo(ScreenId::PlanningScreen);
-    } else if (widget != nullptr && widget == subViewSwitch) {
-        SetSubView(campaign.screen.squadSubView == CampaignModel::MedalsView ? CampaignModel::EquipmentView
-                                                                            : CampaignModel::MedalsView);
     } else if (widget == buttons[SquadTabButton]) {
         showBriefing = false;
     } else if (widget == buttons[BriefingTabButton]) {
@@ -862,7 +659,6 @@ void CampaignScreen::OnButton(Widget* widget)
             campaign.Scoring().UseFlareCall();
             campaign.screen.promptKind = CampaignModel::FlareCallPrompt;
             campaign.screen.promptImage = std::string(folder) + "EventFlareCall.tga";
-            campaign.screen.promptText = "Flare call made: a resupply helicopter is on its way.";
             campaign.screen.promptShown = true;
             char tip[Widget::TooltipSize];
             std::snprintf(tip, sizeof tip, flareTip, campaign.Scoring().GetFlareCallsRemaining());
@@ -888,7 +684,7 @@ void CampaignScreen::OnButton(Widget* widget)
                 return;
             }
             if (widget == equipButtons[k]) {
-                // Over the medals the press brings the equipment back first.
+                // Over the medals view the press brings the equipment back first.
                 if (campaign.screen.squadSubView == CampaignModel::MedalsView) {
                     SetSubView(CampaignModel::EquipmentView);
                     return;
@@ -921,12 +717,14 @@ void CampaignScreen::MouseUp(int button, int x, int y, float secondsSincePress)
             if (widget && widget == buttons[RestYesButton]) {
                 campaign.screen.travelMode = CampaignModel::Sleeping;
                 ClosePrompt();
-            } else if (widget && widget == buttons[RestNoButton]) {
+                return;
+            }
+            if (widget && widget == buttons[RestNoButton]) {
                 for (int k = 0; k < CampaignModel::SquadSize; ++k)
                     campaign.Roster().AddMorale(k, -1.0f);
                 ClosePrompt();
+                return;
             }
-            return;
         }
         BeginPendingEvent(context);
         return;

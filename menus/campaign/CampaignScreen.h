@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/framework/Application.h"
-#include "app/framework/TextLabel.h"
 #include "campaign/model/CampaignModel.h"
 #include "menus/campaign/MedalIcons.h"
 #include "menus/campaign/PictureCache.h"
@@ -46,8 +45,6 @@ public:
     // A squad member's photo: its top (the left is the panel's) and its side.
     static constexpr int PhotoSize = 52;
     int PhotoTop(int place) const;
-    // The line under a squad member's name: health and morale, or what became of the fallen.
-    static std::string StateLine(const SoldierRecord& soldier);
     // The darkening of the map by the time of day (minutes of the day, 0 to 1440).
     static float NightShade(float minutesOfDay);
     // The weather icon's file for the time of day, the rain and whether the squad sleeps.
@@ -62,16 +59,6 @@ public:
     Widget* GetButton(int button) const { return button >= 0 && button < ButtonCount ? buttons[button] : nullptr; }
     Widget* GetSwapButton(int place) const { return swapButtons[place]; }
     Widget* GetEquipButton(int place) const { return equipButtons[place]; }
-    // The squad panel's words that switch between the equipment and the medals and biography.
-    TextLabel* GetSubViewSwitch() const { return subViewSwitch; }
-    // Where the nth medal shown for a squad member is drawn, 25 x 25 (the medals view).
-    void MedalSpot(int place, int nth, int* x, int* y) const;
-    // The screen rectangle of a squad member's biography lines (the medals view).
-    void BioRect(int place, int* x, int* y, int* width, int* height) const;
-    // A biography cut into the lines the medals view has room for: wrapped to the width (at the
-    // item captions' scale), its own line breaks kept, the last line ending in "..." when the
-    // text goes on.
-    static std::vector<std::string> BioLines(BitmapFont* font, const char* bio, int width, int maxLines);
     const PlanningMapView& GetView() const { return view; }
     // The screen rectangle of a squad member's item slot caption (1 to 5).
     void ItemRect(int place, int slot, int* x, int* y, int* width, int* height) const;
@@ -95,11 +82,9 @@ private:
     void UseItem(int place, int slot);
     void Fail(const char* text);
     void DrawSquad(Device* device, BitmapFont* font);
-    void DrawMedalsAndBio(Device* device, BitmapFont* font, int place);
     void SetSubView(int subView);
     void PlayEventSounds(const CampaignModel::TimeStep& step);
     void DrawShade(Device* device, int x, int y, int width, int height, float alpha);
-    void DrawPromptLines(Device* device, BitmapFont* font, const std::vector<std::string>& lines, int top);
 
     PlanningMapView view{context.application};
     PictureCache pictures{context.application};
@@ -109,10 +94,6 @@ private:
     Widget* buttons[ButtonCount] = {};
     Widget* swapButtons[SquadRows] = {};
     Widget* equipButtons[SquadRows] = {};
-    TextLabel* subViewSwitch = nullptr;
-    // Under each medal of the medals view: its description as a tooltip.
-    Widget* medalCells[SquadRows][SoldierRecord::MedalCount] = {};
-    MedalIcons medals{context.application};
     D3DBitmap* squadBackdrop = nullptr;
     D3DBitmap* briefingBackdrop = nullptr;
     D3DBitmap* restBackdrop = nullptr;

@@ -284,7 +284,8 @@ void PlanningScreen::MouseUp(int button, int x, int y, float secondsSincePress)
     // The release of another button than the one held on the map leaves that press alone.
     if (pressed && button != pressedButton)
         return;
-    const bool wasPan = panning && moved;
+    // A press carried more than 2 pixels off a route point is a pan at any zoom: it places nothing.
+    const bool wasPan = moved && dragging < 0;
     const bool wasMoved = moved;
     const int dropped = dragging;
     pressed = panning = moved = false;

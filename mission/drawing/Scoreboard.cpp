@@ -11,7 +11,6 @@
 namespace {
 
 constexpr int ColumnGap = 12;
-constexpr int BoardTop = 40;
 constexpr std::uint32_t RuleColour = 0xC0C0C0C0u;
 
 std::string Format(const char* format, int a)
@@ -117,6 +116,11 @@ int Scoreboard::Bottom(int height, int lineHeight, const ScoreboardData& data)
     return height - (data.hosting && !data.connected ? 5 : 3) * lineHeight;
 }
 
+int Scoreboard::Top(int height, int lineHeight, int boardHeight, int bottom)
+{
+    return std::max(0, std::min(bottom - boardHeight, height / 2 - 3 * lineHeight));
+}
+
 void Scoreboard::Draw(Device* device, BitmapFont* font, const ScoreboardData& data)
 {
     if (!device || !font || !(data.hosting || data.connected))
@@ -137,7 +141,12 @@ void Scoreboard::Draw(Device* device, BitmapFont* font, const ScoreboardData& da
         columns[i + 1] = columns[i] + columnWidth + ColumnGap;
     }
     const int left = std::max(5, (width - columns[7]) / 2);
-    const int top = BoardTop;
+    const bool teamHint = data.teamCount > 0 && data.teamChangesAllowed;
+    const std::vector<std::string> rules = RuleLines(data);
+    // The heading, the rows, a gap, the team summary with its heading, the hint and the rules.
+    const int boardHeight = rowHeight * (int(data.rows.size()) + 3 + int(data.teams.size()) + (teamHint ? 1 : 0)) +
+                            lineHeight * int(rules.size());
+    const int top = Top(height, lineHeight, boardHeight, bottom);
 
     for (int i = 0; i < 7; ++i)
         font->DrawText(device, left + columns[i], top, 1.0f, headings[i]);
@@ -170,12 +179,11 @@ void Scoreboard::Draw(Device* device, BitmapFont* font, const ScoreboardData& da
         font->DrawText(device, left + teamColumn, y, 1.0f, Format("%i", team.squads).c_str());
         y += rowHeight;
     }
-    if (data.teamCount > 0 && data.teamChangesAllowed) {
+    if (teamHint) {
         font->DrawText(device, left, y, 1.0f, "Press T or use the /team command to change teams");
         y += rowHeight;
     }
 
-    const std::vector<std::string> rules = RuleLines(data);
     const int shown = FittingLines(int(rules.size()), y, bottom, lineHeight);
     for (int i = 0; i < shown; ++i, y += lineHeight)
         font->DrawText(device, left, y, 1.0f, rules[std::size_t(i)].c_str());

@@ -62,6 +62,9 @@ public:
     // Where the board and its rule lines end: five lines above the screen's bottom on a host whose
     // own client does not play, three otherwise.
     static int Bottom(int height, int lineHeight, const ScoreboardData& data);
+    // Where the board starts: high enough to end at its bottom, and never below three lines above
+    // the screen's middle (a short board stands there); never above the screen's top.
+    static int Top(int height, int lineHeight, int boardHeight, int bottom);
 
     // Draws the board with the courier font; nothing unless this machine hosts or is connected.
     static void Draw(Device* device, BitmapFont* font, const ScoreboardData& data);

@@ -130,17 +130,17 @@ void MissionState::KeyDown(int code)
             if (!session.IsNetworkGame() && missionResult == MissionResult::Won) {
                 const std::string startSave = BaseName(session.missionFile) + "-Start.sav";
                 std::remove(startSave.c_str());
-                if (links.hooks.openDebriefing) {
+                // A won campaign mission goes back to the campaign, which takes the squad on from
+                // there; a single mission to its debriefing.
+                if (ActiveCampaign() && links.hooks.openCampaignScreen) {
+                    UnloadLevel();
+                    links.hooks.openCampaignScreen(Application::CampaignKind);
+                } else if (links.hooks.openDebriefing) {
                     UnloadLevel();
                     links.hooks.openDebriefing(session.IsNetworkGame(), std::string());
                 } else {
                     LeaveLevel();
                 }
-                return;
-            }
-            if (!session.IsNetworkGame() && missionResult != MissionResult::Running && ActiveCampaign() &&
-                links.hooks.leaveDecidedCampaignMission) {
-                links.hooks.leaveDecidedCampaignMission();
                 return;
             }
             if (match.IsPaused() && !session.IsNetworkGame() && missionResult == MissionResult::Running) {

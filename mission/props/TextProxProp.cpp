@@ -19,8 +19,9 @@
 
 namespace {
 
-// How long the text stays once the player has left the radius: it is renewed every frame within.
-constexpr int kShowMs = 500;
+// The note stays in the centre of the screen, after the player has walked on too, until another
+// centre message takes its place.
+constexpr int kShownUntilReplaced = -1;
 
 const char* ObjectName(const MapObject* object)
 {
@@ -107,7 +108,7 @@ void TextProxProp::UpdateNearCamera(MapObject* object, float)
         return;
     const float reach = radius * object->GetScale();
     if (player->position.DistanceSquared(object->GetPosition()) < reach * reach)
-        application->ShowCenterMessage(1.0f, 1.0f, 1.0f, text.c_str(), kShowMs);
+        application->ShowCenterMessage(1.0f, 1.0f, 1.0f, text.c_str(), kShownUntilReplaced);
 }
 
 void TextProxProp::Detach(MapObject*) { text.clear(); }

@@ -10,8 +10,8 @@
 class MapObject;
 
 // "textprox" <file> <radius>: the text of the file, word-wrapped for the game font, shown in the
-// centre of the screen while the local player stands within the radius (times the object's scale)
-// of the object. A game object too, so that it has an object id like the other mission objects.
+// centre of the screen once the local player stands within the radius (times the object's scale)
+// of the object, until another centre message replaces it. A game object too, so that it has an object id like the other mission objects.
 class TextProxProp : public Prop, public GameObject {
 public:
     // Longest text file taken; a longer one is refused.

@@ -10,6 +10,7 @@
 #include "characters/player/Player.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/MathConstants.h"
+#include "engine/mesh/MeshNode.h"
 #include "engine/sprite/SpriteNode.h"
 #include "items/vehicles/PassengerVehicleItem.h"
 #include "mission/services/MissionVehicles.h"
@@ -219,6 +220,19 @@ void MissionState::PlaceGroundMarker(const Vector3& point)
     hud.groundMarkerPosition = hit.hitPoint;
     if (hud.groundMarker)
         hud.groundMarker->position = hit.hitPoint;
+    // The arrow stands on the marked ground, upright to its slope.
+    if (MeshNode* arrow = hud.markerArrows[1].get()) {
+        Vector3 up = hit.normal.LengthSquared() > 0.0f ? hit.normal : Vector3(0.0f, 1.0f, 0.0f);
+        up.Normalize();
+        const Vector3 across = std::fabs(up.z) < 0.9f ? Vector3(0.0f, 0.0f, 1.0f) : Vector3(1.0f, 0.0f, 0.0f);
+        Vector3 right = Cross(up, across);
+        right.Normalize();
+        const Vector3 forward = Cross(right, up);
+        const float rows[9] = {right.x, right.y, right.z, up.x, up.y, up.z, forward.x, forward.y, forward.z};
+        std::copy(std::begin(rows), std::end(rows), arrow->rotation.m);
+        arrow->position = hit.hitPoint;
+        arrow->UpdateTransform(0.0f);
+    }
 }
 
 PtrListNode* MissionState::AddNoiseEvent(const Vector3& at, float loudness, Character* source, float countdown,

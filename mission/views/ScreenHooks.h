@@ -11,9 +11,6 @@ struct ScreenHooks {
     // The screens Escape leads to; empty: Escape leaves the level.
     std::function<void()> openEscapeMenu;
     std::function<void(bool networkGame, const std::string& nextMap)> openDebriefing;
-    // Escape on the end screen of a lost, escaped or surrendered campaign mission: back to the
-    // campaign, as its end screen says. Empty: the escape menu opens.
-    std::function<void()> leaveDecidedCampaignMission;
     // The screen a saved game of a running campaign comes back to, by the state kind it was saved
     // in (0 the route planning, 1 the campaign screen); without it the main menu.
     std::function<void(int kind)> openCampaignScreen;

@@ -121,15 +121,15 @@ TEST_F(CampaignJourneyTest, ASeededJourneySavesTheBytesItAlwaysSaved)
     for (std::uint8_t b : bytes)
         hash = (hash ^ b) * 1099511628211ull;
 
-    EXPECT_EQ(events, 11);
+    EXPECT_EQ(events, 12);
     EXPECT_EQ(arrivals, 2);
     EXPECT_EQ(award, 3660);
-    EXPECT_FLOAT_EQ(model.Travel().GetClock(), 912.000122f);
+    EXPECT_FLOAT_EQ(model.Travel().GetClock(), 1152.0001f);
     EXPECT_EQ(bytes.size(), 53923u);
     // The soldier who fell in the last mission is awarded no medal; the living are.
     for (int medal = 0; medal < SoldierRecord::MedalCount; ++medal)
         EXPECT_EQ(model.Roster().GetSoldier(1).medals[medal], 0) << "medal " << medal;
-    EXPECT_EQ(hash, 0x94e1328080f98141ull) << "the saved block's bytes changed";
+    EXPECT_EQ(hash, 0x3618038ea4bc3fa0ull) << "the saved block's bytes changed";
 
     // Read back into a fresh model, the block saves the same bytes again.
     CampaignModel loaded{SeededRandom(5)};
@@ -138,6 +138,10 @@ TEST_F(CampaignJourneyTest, ASeededJourneySavesTheBytesItAlwaysSaved)
     SaveStream stream = SaveStream::OnMemory(copy.data(), std::uint32_t(copy.size()));
     loaded.LoadBlocks(stream);
     EXPECT_EQ(SaveBlocks(loaded), bytes);
+    // The minutes drawn at the campaign's restart go with the screen's state.
+    EXPECT_GE(model.screen.restartMinutes, 360);
+    EXPECT_LE(model.screen.restartMinutes, 899);
+    EXPECT_EQ(loaded.screen.restartMinutes, model.screen.restartMinutes);
 }
 
 } // namespace

@@ -222,56 +222,35 @@ TEST_F(CampaignFixture, RandomEventsDrawBySituation)
     EXPECT_EQ(model.Travel().GetSituation(model.GetPlan(), model.screen.travelMode), RandomEvents::OnRoad);
 }
 
-// A prompt tells in words what happened and what the keys do: the event's picture alone does not.
-TEST_F(CampaignFixture, EventPromptsSayWhatHappenedAndHowToAnswer)
+// An event that takes place comes up as a prompt only with its picture: one without ("None", or
+// a waypoint's event with no table entry) applies at once and the squad travels on.
+TEST_F(CampaignFixture, AnEventPromptsOnlyWithItsPicture)
 {
-    const std::string goOn = "Press any key or click to continue.";
-    const std::string fight = "Press any key or click to begin the mission, or I to ignore it.";
-    // The rain stops only where it falls: under a clear sky the same event tells of good going.
-    struct Case {
-        int type;
-        bool raining;
-        std::string happened; // a part of the first line
-        std::string answer;
-    } cases[] = {
-        {1, false, "Hard going", goOn},
-        {2, false, "Easy going", goOn},
-        {3, false, "has been injured.", goOn},
-        {4, true, "The rain has stopped.", goOn},
-        {4, false, "The going is good", goOn},
-        {5, false, "health and ammunition are full again", goOn},
-        {8, false, "Enemy contact!", fight},
-    };
-    for (const Case& c : cases) {
+    // The fixture's table: entry 0 has no picture, entry 1 "Ambush.tga".
+    ASSERT_EQ(model.Events().GetTable().GetEvents().size(), 2u);
+    ASSERT_TRUE(model.Events().GetTable().GetEvents()[0].iconPath.empty());
+    const std::string picture = model.Events().GetTable().GetEvents()[1].iconPath;
+    ASSERT_FALSE(picture.empty());
+    const struct {
+        int type, entry;
+        bool prompted;
+    } cases[] = {{1, -1, false}, {1, 0, false}, {1, 1, true}, {3, 0, false}, {4, 1, true}, {5, 0, false}, {5, 1, true}};
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
-        SCOPED_TRACE(c.raining);
+        SCOPED_TRACE(c.entry);
         model.screen.promptShown = false;
         model.screen.travelMode = CampaignModel::Fast;
-        model.Travel().SetRaining(c.raining);
-        ASSERT_TRUE(model.TriggerEvent(c.type, -1));
-        ASSERT_TRUE(model.screen.promptShown);
-        const std::vector<std::string> lines = model.Events().PromptLines(model.screen);
-        ASSERT_EQ(lines.size(), 2u);
-        EXPECT_NE(lines[0].find(c.happened), std::string::npos) << lines[0];
-        EXPECT_EQ(lines[0].find("rain") != std::string::npos, c.raining) << lines[0];
-        EXPECT_EQ(lines[1], c.answer);
+        model.Travel().SetRaining(true);
+        ASSERT_TRUE(model.TriggerEvent(c.type, c.entry));
+        EXPECT_EQ(model.screen.promptShown, c.prompted);
+        EXPECT_EQ(model.screen.promptImage, c.prompted ? picture : std::string());
+        EXPECT_EQ(model.screen.travelMode, CampaignModel::Fast) << "the squad goes on";
+        // The event took place all the same: the rain stopped, a travel condition holds on.
         if (c.type == 4)
             EXPECT_FALSE(model.Travel().IsRaining());
-        if (c.type <= 2)
-            EXPECT_EQ(model.Events().GetPendingEventType(), c.type) << "the travel condition holds on";
+        if (c.type == 1)
+            EXPECT_EQ(model.Events().GetPendingEventType(), 1);
     }
-    // The injured soldier is named.
-    model.screen.promptShown = false;
-    model.screen.travelMode = CampaignModel::Stopped;
-    ASSERT_TRUE(model.TriggerEvent(3, -1));
-    bool named = false;
-    for (int i = 0; i < CampaignModel::SquadSize; ++i)
-        named = named || (model.Roster().GetSoldier(i).name[0] &&
-                          model.Events().PromptLines(model.screen)[0].find(model.Roster().GetSoldier(i).name) != std::string::npos);
-    EXPECT_TRUE(named) << model.Events().PromptLines(model.screen)[0];
-    // No prompt, no words.
-    model.screen.promptShown = false;
-    EXPECT_TRUE(model.Events().PromptLines(model.screen).empty());
 }
 
 // An injury wounds and never kills, and with nobody in the squad it does nothing.

@@ -176,8 +176,10 @@ TEST(SoldierFile, HostileFilesBecomeRandomRecruits)
 TEST(SoldierFile, RandomRecruitSkillsFollowTheDraw)
 {
     CampaignModel model(SeededRandom(11));
+    model.Roster().GetSoldier(5).voiceIndex = 7;
     model.Roster().GenerateRecruit(5);
     const SoldierRecord& recruit = model.Roster().GetSoldier(5);
+    EXPECT_EQ(recruit.voiceIndex, 7) << "the place keeps its voice set";
     // No soldier model on disk: the model index is -1 and there is no icon.
     EXPECT_EQ(recruit.modelIndex, -1);
     EXPECT_STREQ(recruit.iconPath, "");

@@ -136,7 +136,8 @@ TEST_F(CampaignMenus, EventsAndWaypointsAreHeardWhenTheyHappen)
     Mix(50);
     EXPECT_LT(Loudness(), 1.0) << "nothing sounds while the squad stands";
     PushClick(screen->GetButton(CampaignScreen::RestButton));
-    ASSERT_TRUE(campaign.screen.promptShown) << "the resupply came up";
+    // Without a picture the resupply comes without a prompt, but it is heard.
+    EXPECT_FALSE(campaign.screen.promptShown);
     EXPECT_GT(Loudness(), 1000.0) << "the event's sound plays";
 
     // A table that never draws; the squad walks to the objective, whose sound plays on arrival.
@@ -171,7 +172,7 @@ TEST_F(CampaignMenus, EventsAndWaypointsAreHeardWhenTheyHappen)
     EXPECT_GT(Loudness(), 1000.0) << "the objective's sound plays";
 }
 
-// A change of the going shows its picture and what it means, and holds on after the prompt.
+// A change of the going shows its picture, and holds on after the prompt.
 TEST_F(CampaignMenus, HardGoingIsShownWithItsPictureAndSlowsTheSquadAfterwards)
 {
     StartCampaign(800, 600);
@@ -184,10 +185,6 @@ TEST_F(CampaignMenus, HardGoingIsShownWithItsPictureAndSlowsTheSquadAfterwards)
     PushClick(screen->GetButton(CampaignScreen::RestButton));
     ASSERT_TRUE(campaign.screen.promptShown) << "the hard going came up";
     EXPECT_EQ(campaign.Events().GetPendingEventType(), 1);
-    const std::vector<std::string> lines = campaign.Events().PromptLines(campaign.screen);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[0].find("Hard going"), std::string::npos) << lines[0];
-    EXPECT_EQ(lines[1], "Press any key or click to continue.");
     // The 32-pixel picture in the middle of the screen (the screen's first-visit hint, shown
     // over the middle too, put away): its brown face beside its white mark.
     application->ClearCenterMessage();
@@ -198,6 +195,15 @@ TEST_F(CampaignMenus, HardGoingIsShownWithItsPictureAndSlowsTheSquadAfterwards)
     EXPECT_FALSE(campaign.screen.promptShown);
     EXPECT_EQ(application->GetState(), screen);
     EXPECT_EQ(campaign.Events().GetPendingEventType(), 1);
+
+    // An easy going without a picture comes with no prompt: it holds on all the same.
+    campaign.Events().GetTable().Parse("1\n2\n0\n0\n0\n0\n0\nNone\nNone\n2\n1\n1\n1\n1\n1\n", campaign.GetRandom());
+    PushClick(screen->GetButton(CampaignScreen::RestButton));
+    for (int i = 0; i < 30 && campaign.Events().GetPendingEventType() != 2; ++i)
+        Turn();
+    EXPECT_EQ(campaign.Events().GetPendingEventType(), 2);
+    EXPECT_FALSE(campaign.screen.promptShown);
+    EXPECT_EQ(application->GetState(), screen);
 }
 
 // Back on the campaign screen after a mission failed at its objective, the campaign mission
@@ -234,7 +240,7 @@ TEST_F(CampaignMenus, AnObjectiveFailedWithNoReserveShowsTheGameOverBeforeTheRet
     }
 }
 
-TEST_F(CampaignMenus, PortraitsShowSoldiersAndTheSquadPanelHoldsLongNames)
+TEST_F(CampaignMenus, PortraitsShowSoldiersAndTheSquadPanelLeavesNamesToThePhotosTooltip)
 {
     StartCampaign(1024, 768);
     CampaignModel& campaign = Campaign().GetModel();
@@ -244,8 +250,8 @@ TEST_F(CampaignMenus, PortraitsShowSoldiersAndTheSquadPanelHoldsLongNames)
         ASSERT_NE(model, nullptr);
         EXPECT_STREQ(model, "us01") << "soldier " << i;
     }
-    // The squad panel drawn with a short name, then with a long one: the long name changes
-    // the pixels of its lines, and none right of them.
+    // The squad panel drawn with a short name, then with a long one: no name is written beside
+    // the photo (its tooltip tells who the soldier is), so nothing changes.
     SoldierRecord& second = campaign.Roster().GetSoldier(1);
     std::snprintf(second.rank, sizeof second.rank, "%s", "Private");
     std::snprintf(second.name, sizeof second.name, "%s", "Al Ng");
@@ -266,8 +272,8 @@ TEST_F(CampaignMenus, PortraitsShowSoldiersAndTheSquadPanelHoldsLongNames)
     std::snprintf(second.rank, sizeof second.rank, "%s", "Private First Class");
     std::snprintf(second.name, sizeof second.name, "%s", "Maximilian Oberhauser-Lindqvist");
     Turn();
-    EXPECT_NE(band(itemX, textRight), shortLines) << "the long name is drawn";
-    EXPECT_EQ(band(textRight, layoutRight), shortRight) << "the long name runs past the panel's edge";
+    EXPECT_EQ(band(itemX, textRight), shortLines);
+    EXPECT_EQ(band(textRight, layoutRight), shortRight);
 
     // The roster's portraits: a face without writing on it; the chosen soldier's short biography
     // scrolls from the top.
@@ -427,9 +433,10 @@ TEST_F(CampaignMenus, BoundChatKeysOpenTheChatLineUnlessTheScreenTakesTheKey)
     screen->KeyDown('T');
     Turn();
     EXPECT_FALSE(chat.IsOpen()) << "the prompt took the key";
-    EXPECT_TRUE(campaign.screen.promptShown);
-    campaign.screen.promptShown = false;
-    campaign.screen.promptKind = CampaignModel::NoPrompt;
+    // Any key but I goes on from a prompt, the rest question's too: the squad neither sleeps nor
+    // loses heart over it.
+    EXPECT_FALSE(campaign.screen.promptShown);
+    EXPECT_NE(campaign.screen.travelMode, CampaignModel::Sleeping);
     screen->KeyDown('T');
     Turn();
     EXPECT_TRUE(chat.IsOpen());

@@ -150,7 +150,8 @@ protected:
     }
 
     // The mission running now is won by the test's switch, one squad mate falling first when
-    // asked; Escape leaves it for the debriefing, whose Continue goes back to the campaign.
+    // asked; Escape leaves it straight for the campaign (its screen, the planning map of a mission
+    // to fly again, or the campaign's debriefing), never the mission's debriefing.
     void WinMission(bool loseAMate)
     {
         MissionState* mission = program.mission;
@@ -167,24 +168,10 @@ protected:
                         fallen = Campaign().Roster().GetSoldier(place).name;
             }
         mission->SetMissionResult(MissionResult::Won);
-        program.Turn(3);
-        program.Key(SDL_SCANCODE_ESCAPE);
-        ASSERT_TRUE(program.RunUntil([&] { return program.State() == program.Screens().Get<Debrief>(); }, 10 * Seconds));
-        {
-            // A mission file's win is debriefed with its text for losses while the squad has lost a
-            // man (a battle map has no texts).
-            std::string shown;
-            for (const std::string& line : program.Screens().Get<Debrief>()->GetOutcomeLines())
-                shown += line + " ";
-            const std::string file = mission->MissionFile();
-            if (file.size() > 4 && file.compare(file.size() - 4, 4, ".mis") == 0) {
-                const bool losses = Campaign().Roster().HasSquadLosses();
-                EXPECT_EQ(shown.find("lost men today") != std::string::npos, losses) << file << ": " << shown;
-                winsWithLosses += losses;
-            }
-            EXPECT_EQ(program.Screens().Get<Debrief>()->GetMusic(), "Sound/Music/VictoryDebrief01.ogg");
-        }
-        program.Key(SDL_SCANCODE_RETURN);
+        ASSERT_TRUE(program.LeaveDecidedMission()) << "a won campaign mission goes back to the campaign";
+        const std::string file = mission->MissionFile();
+        if (file.size() > 4 && file.compare(file.size() - 4, 4, ".mis") == 0)
+            winsWithLosses += Campaign().Roster().HasSquadLosses();
         // Once the mission is decided its rain falls by the machine's own frame time, drawing from
         // the shared generator: seeded again, the travel that follows replays alike on any machine.
         seedMT(std::uint32_t(++missionsWon));
@@ -230,9 +217,6 @@ protected:
                 ASSERT_TRUE(program.ClickWidget(screen->GetButton(CampaignScreen::RestYesButton)));
                 continue;
             }
-            // The prompt says what happened and how to answer it.
-            const std::vector<std::string> words = Campaign().Events().PromptLines(Campaign().screen);
-            EXPECT_EQ(words.size(), 2u) << "leg " << leg;
             // Any key begins the event.
             program.Key(SDL_SCANCODE_SPACE);
             if (program.State() == program.mission)
@@ -313,7 +297,6 @@ TEST_F(CampaignPlayTest, TheDemoCampaignFromTheMainMenuToTheHighScoreEntry)
             found = true;
             EXPECT_EQ(Campaign().Roster().GetSoldier(i).status, SoldierRecord::KilledInAction);
             EXPECT_EQ(Campaign().Roster().GetSoldier(i).health, 0);
-            EXPECT_EQ(CampaignScreen::StateLine(Campaign().Roster().GetSoldier(i)), "Killed in action");
             // He fell in the frame that ended the mission: his kit stayed on the field all the
             // same, and the campaign screen lists none of it.
             EXPECT_STREQ(Campaign().Roster().GetSoldier(i).itemNames[0], "Knife");
@@ -584,10 +567,9 @@ TEST_F(CampaignPlayTest, AMissionContinuedByAFreshProgramCountsForTheCampaignWhe
     EXPECT_EQ(Campaign().Scoring().GetCounter(failed), 1) << "mission kind " << kind;
 }
 
-// A lost campaign mission's end screen says "Press ESC to continue": Escape goes back to the
-// campaign, not into the in-game menu. With the whole squad fallen the campaign's mission starts
-// again from its planning map.
-TEST_F(CampaignPlayTest, EscapeOnALostMissionContinuesTheCampaign)
+// A lost campaign mission's Escape opens the in-game menu; its Exit goes back to the campaign.
+// With the whole squad fallen the campaign's mission starts again from its planning map.
+TEST_F(CampaignPlayTest, EscapeOnALostMissionOpensTheMenuWhoseExitContinuesTheCampaign)
 {
     ASSERT_TRUE(program.BeginCampaign()) << "stopped on another screen";
     PlanRoute();
@@ -601,7 +583,8 @@ TEST_F(CampaignPlayTest, EscapeOnALostMissionContinuesTheCampaign)
     program.Turn(3);
     program.Key(SDL_SCANCODE_ESCAPE);
     ASSERT_TRUE(program.RunUntil([&] { return program.State() != mission; }, 10 * Seconds));
-    EXPECT_NE(program.State(), program.Screens().Get<EscMenu>());
+    ASSERT_EQ(program.State(), program.Screens().Get<EscMenu>());
+    ASSERT_TRUE(program.ClickWidget(program.Screens().Get<EscMenu>()->GetButton(EscMenu::Exit)));
     EXPECT_EQ(program.State(), program.Screens().Get<PlanningScreen>());
     EXPECT_TRUE(Campaign().IsActive());
     EXPECT_STREQ(program.application->GetCenterMessage(),

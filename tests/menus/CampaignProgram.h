@@ -11,9 +11,12 @@
 #include "app/program/ScreenTable.h"
 #include "campaign/CampaignState.h"
 #include "engine/core/RandomMT.h"
+#include "menus/campaign/CampaignDebriefing.h"
+#include "menus/campaign/CampaignScreen.h"
 #include "menus/campaign/PlanningScreen.h"
 #include "menus/common/ShowImageState.h"
 #include "menus/flow/Briefing.h"
+#include "menus/flow/EscMenu.h"
 #include "menus/front/MainMenu.h"
 #include "mission/MissionState.h"
 #include "platform/os/Messages.h"
@@ -183,6 +186,27 @@ public:
             return false;
         Key(SDL_SCANCODE_RETURN);
         return State() == Screens().Get<PlanningScreen>();
+    }
+
+    // Escape on a decided campaign mission's end screen: a won one goes straight back to the
+    // campaign; any other opens the in-game menu, whose Exit does. False when neither comes.
+    bool LeaveDecidedMission()
+    {
+        const bool won = mission->GetMissionResult() == MissionResult::Won;
+        Turn(3);
+        Key(SDL_SCANCODE_ESCAPE);
+        if (!RunUntil([&] { return State() != mission; }, 10 * Seconds))
+            return false;
+        if (!won && (State() != Screens().Get<EscMenu>() || !ClickWidget(Screens().Get<EscMenu>()->GetButton(EscMenu::Exit))))
+            return false;
+        return InTheCampaign();
+    }
+
+    // On one of the screens a campaign goes on from after a mission.
+    bool InTheCampaign() const
+    {
+        return State() == Screens().Get<CampaignScreen>() || State() == Screens().Get<PlanningScreen>() ||
+               State() == Screens().Get<CampaignDebriefing>();
     }
 
     programrun::RunFolder folder{true};

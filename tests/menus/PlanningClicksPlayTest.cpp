@@ -72,6 +72,14 @@ TEST_F(PlanningClicksPlayTest, ARightClickDeletionLeavesTheNextLeftClickItsWaypo
     ASSERT_EQ(plan.GetRoute().size(), 2u);
     EXPECT_TRUE(lastIsAt(bx, by));
     EXPECT_EQ(program.State(), program.Screens().Get<PlanningScreen>());
+
+    // A press on open ground carried away before its release is a pan, at the first zoom too: it
+    // places nothing; carried 2 pixels it is still a click.
+    ASSERT_EQ(view.GetZoom(), 1.0f);
+    program.Drag(cx, cy, cx + 20, cy + 10);
+    EXPECT_EQ(plan.GetRoute().size(), 2u);
+    program.Drag(cx, cy, cx + 2, cy);
+    EXPECT_EQ(plan.GetRoute().size(), 3u);
 }
 
 // A click takes the waypoint within 15 pixels of the screen, whatever the zoom: 14 pixels beside

@@ -148,14 +148,10 @@ TEST_F(CampaignLevelTest, AnEnemyContactIsFoughtOnTheTerrainsBattleMap)
     EXPECT_EQ(mission->session.campaignMissionKind, CampaignModel::BattleMap);
     EXPECT_NE(std::string(mission->session.missionFile).find("Maps/battlemaps/"), std::string::npos);
     EXPECT_TRUE(mission->HasLoadedLevel()) << Log();
-    // Its riflemen see in the dark as the campaign's objective missions' riflemen do, not by the
-    // default table of a map without a mission file.
+    // A map without a mission file plays with the default table of AI statistics.
+    EXPECT_STREQ(mission->level.definition.aiStatsFile, MissionDefinition().aiStatsFile);
     AIStats objectiveStatistics;
-    {
-        MissionDefinition objective;
-        ASSERT_TRUE(objective.Load(model.GetPlan().GetEvents()[1].mission)) << model.GetPlan().GetEvents()[1].mission;
-        objectiveStatistics.Load(objective.aiStatsFile);
-    }
+    objectiveStatistics.Load(MissionDefinition().aiStatsFile);
     for (const char* key : {"maxrecogdistnight", "maxrecogdistdawnduskovercast", "maxrecogdistday"}) {
         const int theirs = objectiveStatistics.FindIndex(key), ours = mission->level.aiStats.FindIndex(key);
         ASSERT_GE(theirs, 0) << key;

@@ -300,30 +300,51 @@ TEST_P(HudTest, TheScoreboardDrawsItsRowsAndRulesForAHost)
               DrawFlat([] {})) << "neither hosting nor connected: no board";
 
     data.hosting = true;
-    const std::vector<std::uint32_t> frame = DrawFlat([&] { Scoreboard::Draw(device, courier, data); });
-    // Rows stand a line height and 4 pixels apart from y 40; the name column is cut to the width
-    // the render width allows, so nothing of the names reaches past the column's sample text.
-    const int rowHeight = courier->GetLineHeight() + 4;
+    // Rows stand a line height and 4 pixels apart; the name column is cut to the width the render
+    // width allows, so nothing of the names reaches past the column's sample text. A short board
+    // starts three lines above the screen's middle; a long one starts higher, to end five lines
+    // above the bottom on a host without its own client.
+    const int lineHeight = courier->GetLineHeight();
+    const int rowHeight = lineHeight + 4;
     const int idWidth = courier->GetTextWidth("ID") + 12;
     const int nameWidth = courier->GetTextWidth(Scoreboard::NameColumnSample(frameWidth)) + 12;
     int total = idWidth + nameWidth;
     for (const char* heading : {"Lives", "Team", "Kills", "Deaths", "Ping"})
         total += (std::strcmp(heading, "Team") == 0 ? courier->GetTextWidth("MIA soldiers") : courier->GetTextWidth(heading)) + 12;
     const int left = (frameWidth - total) / 2;
-    for (int row = 0; row < 3; ++row) {
-        const int y = 40 + rowHeight * (row + 1);
-        int nameLit = 0;
-        for (int dy = 2; dy < courier->GetLineHeight() - 2; ++dy)
+    const int middleTop = frameHeight / 2 - 3 * lineHeight;
+    const int bottom = frameHeight - 5 * lineHeight;
+    const auto nameLit = [&](const std::vector<std::uint32_t>& frame, int y) {
+        int lit = 0;
+        for (int dy = 2; dy < lineHeight - 2; ++dy)
             for (int x = left + idWidth; x < left + idWidth + courier->GetTextWidth("WWW"); ++x)
-                nameLit += At(frame, x, y + dy) != 0;
-        EXPECT_GT(nameLit, 10) << "row " << row;
+                lit += At(frame, x, y + dy) != 0;
+        return lit;
+    };
+    for (const int rowCount : {3, 12}) {
+        SCOPED_TRACE(rowCount);
+        while (int(data.rows.size()) < rowCount)
+            data.rows.push_back({int(data.rows.size()), std::string(40, 'W'), 3, 1, 0, 0, 20});
+        const std::vector<std::uint32_t> frame = DrawFlat([&] { Scoreboard::Draw(device, courier, data); });
+        int highest = -1, lowest = 0;
+        for (int y = 0; y < frameHeight; ++y)
+            for (int x = 0; x < frameWidth; ++x)
+                if (At(frame, x, y) != 0) {
+                    lowest = y;
+                    if (highest < 0)
+                        highest = y;
+                }
+        EXPECT_LE(lowest, bottom) << "a host without its own client keeps five lines free";
+        if (rowCount == 3) {
+            EXPECT_GE(highest, middleTop - 1);
+            for (int row = 0; row < rowCount; ++row)
+                EXPECT_GT(nameLit(frame, middleTop + rowHeight * (row + 1)), 10) << "row " << row;
+        } else {
+            // Its last rule line ends on the board's bottom; its rows start above the short one's.
+            EXPECT_GT(lowest, bottom - lineHeight);
+            EXPECT_LT(highest, middleTop - rowHeight);
+        }
     }
-    int lowest = 0;
-    for (int y = 0; y < frameHeight; ++y)
-        for (int x = 0; x < frameWidth; ++x)
-            if (At(frame, x, y) != 0)
-                lowest = y;
-    EXPECT_LE(lowest, frameHeight - 5 * courier->GetLineHeight()) << "a host without its own client keeps five lines free";
 }
 
 TEST_P(HudTest, TheOutcomeCameraTakesTheAccuracyMarksAway)

@@ -226,7 +226,7 @@ TEST_F(SoundTextPropsTest, ABodyPushingThroughABushOrTheReedsSoundsItOnceAndTheB
     }
 }
 
-TEST_F(SoundTextPropsTest, TheHouseNoteShowsWhileThePlayerStandsNearIt)
+TEST_F(SoundTextPropsTest, TheHouseNoteShowsOnceThePlayerStandsNearItUntilAnotherMessageReplacesIt)
 {
     MissionState* mission = Load(1);
     auto [sign, note] = Find<TextProxProp>(mission, "HouseNote", TextProxPropFactory);
@@ -250,6 +250,18 @@ TEST_F(SoundTextPropsTest, TheHouseNoteShowsWhileThePlayerStandsNearIt)
         EXPECT_EQ(application->GetCenterMessage() == note->text, c.shown) << c.distance << " paused " << c.paused;
     }
     mission->match.SetPaused(false);
+    // The player walks on: the note stays, frame after frame, until another message comes.
+    player->position = sign->GetPosition() + Vector3(0.0f, 0.0f, note->radius + 5.0f);
+    for (int i = 0; i < 30; ++i) {
+        note->lastFrame = -1;
+        note->UpdateNearCamera(sign, frame);
+        application->Update();
+        application->Draw();
+    }
+    EXPECT_EQ(application->GetCenterMessage(), note->text);
+    EXPECT_EQ(application->GetCenterMessageTime(), -1);
+    application->ShowCenterMessage(1.0f, 1.0f, 1.0f, "Objective complete", 3000);
+    EXPECT_STREQ(application->GetCenterMessage(), "Objective complete");
 }
 
 TEST_F(SoundTextPropsTest, BadLinesAreRefusedWithTheirReasonAndUnreadableFilesStopTheLoad)

@@ -216,16 +216,7 @@ TEST_F(CampaignLzPlayTest, TheLandingZoneIsWonAsPlayedFromNewCampaign)
             EXPECT_GT(mate->health, 0) << Where();
     }
 
-    // Escape leaves for the debriefing, which speaks the landing zone's own debriefing; its
-    // Return goes back to the campaign.
-    program.Turn(3);
-    program.Key(SDL_SCANCODE_ESCAPE);
-    ASSERT_TRUE(program.RunUntil([&] { return program.State() == program.Screens().Get<Debrief>(); }, 10 * Seconds));
-    EXPECT_EQ(program.Screens().Get<Debrief>()->GetVoiceOver(),
-              std::string(hot ? "Sound/Briefing/LZhot_01s.ogg" : "Sound/Briefing/LZclear_01s.ogg"));
-    program.Key(SDL_SCANCODE_RETURN);
-    EXPECT_TRUE(program.State() == program.Screens().Get<CampaignScreen>() || program.State() == program.Screens().Get<CampaignDebriefing>() ||
-                program.State() == program.Screens().Get<PlanningScreen>());
+    EXPECT_TRUE(program.LeaveDecidedMission()) << Where();
 }
 
 // The first patrol met on the way fought out on its battle map: every enemy on the field sought
@@ -259,10 +250,7 @@ TEST_F(CampaignLzPlayTest, ABattleMapOnTheWayIsWonAsPlayed)
     EXPECT_TRUE(fallenNear) << "the riflemen fell within the reach of an evaded patrol";
     EXPECT_STREQ(Mission()->EndTitle(), "PATROL NEUTRALIZED");
 
-    program.Turn(3);
-    program.Key(SDL_SCANCODE_ESCAPE);
-    ASSERT_TRUE(program.RunUntil([&] { return program.State() == program.Screens().Get<Debrief>(); }, 10 * Seconds));
-    program.Key(SDL_SCANCODE_RETURN);
+    ASSERT_TRUE(program.LeaveDecidedMission());
     EXPECT_EQ(program.State(), program.Screens().Get<CampaignScreen>());
 }
 
@@ -336,10 +324,7 @@ TEST_F(CampaignLzPlayTest, ABattleMapIsLeftOverTheEdgeOfItsArea)
             EXPECT_LT(inside(mate->position), 0.0f) << "a mate stayed in the area; " << Where();
         }
 
-    program.Turn(3);
-    program.Key(SDL_SCANCODE_ESCAPE);
-    ASSERT_TRUE(program.RunUntil([&] { return program.State() == program.Screens().Get<Debrief>(); }, 10 * Seconds));
-    program.Key(SDL_SCANCODE_RETURN);
+    ASSERT_TRUE(program.LeaveDecidedMission());
     EXPECT_EQ(program.State(), program.Screens().Get<CampaignScreen>());
 }
 

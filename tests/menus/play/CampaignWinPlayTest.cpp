@@ -346,10 +346,7 @@ protected:
                     record.lost.push_back(mission->level.nameEntries[m]);
         account.push_back(record);
         ASSERT_TRUE(result == MissionResult::Won || result == MissionResult::Escaped) << file << ": " << Where();
-        program.Turn(3);
-        program.Key(SDL_SCANCODE_ESCAPE);
-        ASSERT_TRUE(program.RunUntil([&] { return program.State() == program.Screens().Get<Debrief>(); }, 10 * Seconds));
-        program.Key(SDL_SCANCODE_RETURN);
+        ASSERT_TRUE(program.LeaveDecidedMission()) << file << ": " << Where();
         // Once the mission is decided its rain falls by the machine's own frame time, drawing from
         // the shared generator: seeded again, the travel that follows replays alike on any machine.
         seedMT(std::uint32_t(100 + played.size()));
@@ -475,7 +472,6 @@ TEST_F(CampaignWinPlayTest, TheWholeCampaignIsWonAsPlayedToTheHighScoreEntry)
     for (int i = 0; i < CampaignModel::RosterSize; ++i)
         if (Campaign().Roster().GetSoldier(i).name == fallen) {
             EXPECT_EQ(Campaign().Roster().GetSoldier(i).health, 0);
-            EXPECT_EQ(CampaignScreen::StateLine(Campaign().Roster().GetSoldier(i)), "Killed in action");
         }
     Travel();
     for (const PlayedMission& mission : account) {
@@ -498,7 +494,6 @@ TEST_F(CampaignWinPlayTest, TheWholeCampaignIsWonAsPlayedToTheHighScoreEntry)
         if (Campaign().Roster().GetSoldier(i).name == fallen) {
             found = true;
             EXPECT_EQ(Campaign().Roster().GetSoldier(i).status, SoldierRecord::KilledInAction);
-            EXPECT_EQ(CampaignScreen::StateLine(Campaign().Roster().GetSoldier(i)), "Killed in action");
             // His kit stayed where he fell: the record lists none of it.
             for (int slot = 1; slot < SoldierRecord::SlotCount; ++slot)
                 EXPECT_EQ(CampaignScreen::ItemCaption(Campaign().Roster().GetSoldier(i), slot), "") << "slot " << slot;

@@ -18,6 +18,7 @@
 #include "engine/core/RandomMT.h"
 #include "engine/core/Matrix.h"
 #include "engine/core/Vector.h"
+#include "engine/mesh/MeshNode.h"
 #include "engine/sprite/SpriteNode.h"
 #include "items/WeaponItem.h"
 #include "mission/MissionState.h"
@@ -330,12 +331,21 @@ TEST_F(MissionPlayTest, OrdersByKeyAndRadialMenuAreCarriedOutAndControlPassesBet
     radialOrder(30, -60, 7); // move to point
     EXPECT_EQ(member->order, OrderMoveToPoint);
     EXPECT_TRUE(mission->hud.groundMarkerShown);
+    // The marker's arrow shows with it, standing where the marker lies, and goes with it.
+    const MeshNode* arrow = mission->hud.markerArrows[1].get();
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_TRUE(arrow->visible);
     Tap(SDL_SCANCODE_F);
     EXPECT_EQ(member->order, OrderFollow);
+    EXPECT_FALSE(mission->hud.groundMarkerShown);
+    EXPECT_FALSE(arrow->visible);
     Tap(SDL_SCANCODE_LCTRL);
     EXPECT_EQ(member->order, OrderMoveToPoint);
     ASSERT_TRUE(mission->hud.groundMarkerShown);
     const Vector3 marker = mission->hud.groundMarkerPosition;
+    EXPECT_TRUE(arrow->visible);
+    EXPECT_LT(Flat(arrow->position, marker), 0.01f);
+    EXPECT_GT(arrow->rotation(1, 1), 0.5f) << "the arrow stands up on the ground";
     const float toGo = Flat(member->position, marker);
     Turn(90);
     EXPECT_LT(Flat(member->position, marker), toGo - 3.0f);
