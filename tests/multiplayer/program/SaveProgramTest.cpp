@@ -210,6 +210,11 @@ TEST_F(SaveProgramTest, AHostLoadsHisNetworkSaveFromTheEscapeMenuAndHisPlayerGet
     ASSERT_TRUE(TurnMainLoopUntil(placeKept)) << alpha->Log();
     PressKeyHere(SDL_SCANCODE_ESCAPE);
     ASSERT_EQ(CurrentScreen(), menu);
+    // The host's game paused for his player while the save screen was open, and went on after.
+    const char* const paused = "<Network/Client> Game paused by server.";
+    const char* const unpaused = "<Network/Client> Game unpaused by server.";
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return alpha->CountInLog(unpaused) == 1; })) << alpha->Log();
+    EXPECT_EQ(alpha->CountInLog(paused), 1);
     PressKeyHere(SDL_SCANCODE_ESCAPE);
     ASSERT_EQ(CurrentScreen(), mission);
 
@@ -244,6 +249,10 @@ TEST_F(SaveProgramTest, AHostLoadsHisNetworkSaveFromTheEscapeMenuAndHisPlayerGet
         EXPECT_GE(member.health, 41) << id;
         EXPECT_LT(member.health, 90) << id;
     }
+    // The load screen's pause gave way to the loaded game's, which waits for its players: no word
+    // that the game goes on came between.
+    EXPECT_GE(alpha->CountInLog(paused), 2);
+    EXPECT_EQ(alpha->CountInLog(unpaused), 1);
     // He takes back his place in it, which the host marks as loaded.
     EXPECT_TRUE(TurnMainLoopUntil([&] { return mission->match.Start().loaded[alphaSlot]; }))
         << "host:\n" << ReadFile("q3D.log") << "\nAlpha:\n" << alpha->Log();
