@@ -272,6 +272,9 @@ int MissionState::LoadSavedGameFile(const char* path)
         // The game as it was before the load, from the copy taken in memory.
         try {
             LoadSaveFromMemory(saves.buffers.loadBackup, backupLength, true);
+            // The load is over: a screen left now is left for the game as it was, not for a loaded
+            // one that would pause for the players itself.
+            loadingSavedGame = false;
             // A failed map load may have sent the program to the menus: the game goes on.
             if (application->GetState() != this)
                 application->SetState(this);

@@ -3,7 +3,8 @@
 // changes on the host alone; then a second client joins. Each copy writes its view of the squads
 // to its log when it sends or loads the running game ("Running game: member ..."), and the test
 // compares them; the second client also holds the host's automatic save afterwards. A host saves
-// his game from the escape menu and loads it again: his player loads it from him.
+// his game from the escape menu and loads it again: his player loads it from him; a save cut short
+// leaves the game, and the player's, going on.
 #include "tests/app/ProgramRun.h"
 #include "tests/mission/ScriptedInput.h"
 #include "tests/multiplayer/program/MainLoopTurns.h"
@@ -20,7 +21,9 @@
 #include "mission/rules/Squad.h"
 #include "multiplayer/GameNetwork.h"
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <string>
@@ -219,11 +222,31 @@ TEST_F(SaveProgramTest, AHostLoadsHisNetworkSaveFromTheEscapeMenuAndHisPlayerGet
     ASSERT_EQ(CurrentScreen(), mission);
 
     // The game goes on and changes; then the host loads his save from the list of his own.
+    // A save cut short fails to load: the game goes on as it was, and so does the player's.
+    {
+        const std::string whole = ReadFile("Saves/net.sav");
+        std::ofstream("Saves/cut.sav", std::ios::binary) << whole.substr(0, whole.size() / 2);
+        fs::copy_file("Saves/net.msv", "Saves/cut.msv");
+    }
+    PressKeyHere(SDL_SCANCODE_ESCAPE);
+    ASSERT_TRUE(ClickWidgetHere(menu->GetButton(EscMenu::LoadButton)));
+    Load* load = Screens().Get<Load>();
+    ASSERT_EQ(CurrentScreen(), load) << ReadFile("q3D.log");
+    const auto& listed = load->Panel().list.Entries();
+    const auto cut = std::find_if(listed.begin(), listed.end(), [](const SaveEntry& entry) { return entry.name == "cut"; });
+    ASSERT_NE(cut, listed.end());
+    ASSERT_TRUE(load->Panel().Select(int(cut - listed.begin()), true));
+    ASSERT_TRUE(ClickWidgetHere(load->GetLoadButton()));
+    ASSERT_EQ(CurrentScreen(), mission) << ReadFile("q3D.log");
+    EXPECT_FALSE(mission->match.Start().waitingToStart);
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return alpha->CountInLog(unpaused) == 2; })) << alpha->Log();
+    fs::remove("Saves/cut.sav");
+    fs::remove("Saves/cut.msv");
+
     NumberHealths(90);
     const int loadsBefore = alpha->CountInLog("Loaded the running game from the server");
     PressKeyHere(SDL_SCANCODE_ESCAPE);
     ASSERT_TRUE(ClickWidgetHere(menu->GetButton(EscMenu::LoadButton)));
-    Load* load = Screens().Get<Load>();
     ASSERT_EQ(CurrentScreen(), load) << ReadFile("q3D.log");
     ASSERT_EQ(load->Panel().list.Count(), 1);
     ClickHere(214, 118);
@@ -251,8 +274,8 @@ TEST_F(SaveProgramTest, AHostLoadsHisNetworkSaveFromTheEscapeMenuAndHisPlayerGet
     }
     // The load screen's pause gave way to the loaded game's, which waits for its players: no word
     // that the game goes on came between.
-    EXPECT_GE(alpha->CountInLog(paused), 2);
-    EXPECT_EQ(alpha->CountInLog(unpaused), 1);
+    EXPECT_GE(alpha->CountInLog(paused), 3);
+    EXPECT_EQ(alpha->CountInLog(unpaused), 2);
     // He takes back his place in it, which the host marks as loaded.
     EXPECT_TRUE(TurnMainLoopUntil([&] { return mission->match.Start().loaded[alphaSlot]; }))
         << "host:\n" << ReadFile("q3D.log") << "\nAlpha:\n" << alpha->Log();
