@@ -591,11 +591,25 @@ public:
     // version or bad anywhere is refused with an "Error Loading" message and a log line, and the
     // game goes on as it was before (restored from a copy in memory); false then.
     bool LoadSavedGame(const char* path) override;
+    // The load step of LoadSavedGame in a network session. A connected host, and a machine
+    // without a connection, load the file (the host's download counts as finished); a connected
+    // client that does not host loads nothing: it shows the download screen, and the host sends
+    // the game. The saved state kind; NothingLoaded on such a client; -1 when the file was refused
+    // (the game going on as it was).
+    static constexpr int NothingLoaded = -2;
+    int LoadSavedGameInSession(const char* path);
+    bool IsLoadingSavedGame() const override { return loadingSavedGame; }
     void StampSaveTime() override { saves.fields.StampSaveTime(); }
     // Whether quick saves and loads are allowed: single player, outside the tutorial mission.
     bool AllowsQuickSaves() const;
 
 private:
+    // Reads the saved game at the path into the running game, which a failure restores; the saved
+    // state kind, or -1 (shown and logged) when refused.
+    int LoadSavedGameFile(const char* path);
+    // Set while LoadSavedGame runs: a screen it leaves knows it is left for the loaded game.
+    bool loadingSavedGame = false;
+
     void LoadResources();
     void LoadInterfaceResources();
     void LoadFormationIcons();

@@ -1,8 +1,10 @@
 #include "menus/flow/EscMenu.h"
 
 #include "app/framework/Application.h"
+#include "app/framework/NetworkRole.h"
 #include "app/framework/Widget.h"
 #include "campaign/roster/CampaignRoster.h"
+#include "characters/body/Character.h"
 #include "characters/player/Player.h"
 #include "menus/campaign/CampaignAccess.h"
 #include "menus/campaign/CampaignScreen.h"
@@ -56,6 +58,12 @@ bool EscMenu::IsShown(int button) const
 {
     RunningMission* mission = &context.mission.running;
     const bool single = !mission->IsNetworkGame();
+    // Saved games are the host's to make and load in a network game: the players get the game
+    // he loads from him.
+    const bool savesGames = (single || IsHost(mission->Role())) && !tutorial;
+    // A player riding a vehicle neither saves nor loads.
+    const Character* character = mission->ControlledCharacter();
+    const bool onFoot = character && !character->IsRiding();
     switch (button) {
     case Resume:
     case OptionsButton:
@@ -66,10 +74,10 @@ bool EscMenu::IsShown(int button) const
     case Equip:
         return !single && !tutorial && equipScreen;
     case LoadButton:
-        return single && !tutorial && mission->ControlledCharacter();
+        return savesGames && onFoot;
     case SaveButton:
         // A failed mission is not worth saving: the button leaves the row.
-        return single && !tutorial && mission->ControlledCharacter() && !missionFailed;
+        return savesGames && onFoot && !missionFailed;
     default:
         return false;
     }
@@ -93,7 +101,8 @@ int EscMenu::Enter()
         buttons[i]->clickSound = true;
     }
     Layout();
-    pause.Begin();
+    // The game runs on under the menu; a game played alone goes quiet while it is open.
+    sounds.Begin();
     return 0;
 }
 
@@ -131,7 +140,7 @@ void EscMenu::Free()
 int EscMenu::Leave()
 {
     Free();
-    pause.End();
+    sounds.End();
     return 0;
 }
 
@@ -175,7 +184,6 @@ void EscMenu::MouseUp(int button, int x, int y, float)
 void EscMenu::Press(int button)
 {
     Application* application = &context.application;
-    RunningMission* mission = &context.mission.running;
     if (!IsShown(button))
         return;
     switch (button) {
@@ -241,7 +249,8 @@ void EscMenu::ExitMission()
     // The squad leaves with the health it has: a soldier wounded in a mission he quits stays so.
     if (campaign)
         HandSquadHealthToRoster();
-    context.mission.outcome.UpdateObjectives();
+    // The objectives as they stand at the exit decide where it leads.
+    const int result = context.mission.outcome.UpdateObjectives();
     if (campaign)
         WriteQuitSave(context);
     platform::os::RemoveFile(StartSavePath().c_str());
@@ -253,7 +262,7 @@ void EscMenu::ExitMission()
     if (network)
         context.mission.setup.EndSession();
     context.mission.life.UnloadLevel();
-    if (campaign && context.mission.life.GetMissionResult() != 0)
+    if (campaign && result != MissionResult::Running)
         context.flow.GoTo(ScreenId::CampaignScreen);
     else
         context.flow.GoTo(ScreenId::Debrief);

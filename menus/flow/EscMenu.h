@@ -11,8 +11,8 @@ class Widget;
 
 // The menu Esc opens during a mission: a centred row of buttons over the running game. Resume,
 // try again from the start save, load, save, equip (network games), options and exit (to the
-// debriefing). Outside a network game the game pauses while it is open. The chat line takes the
-// keys while typed; the game under the menu draws it.
+// debriefing). The game runs on under it; outside a network game its sounds pause while the menu
+// is open. The chat line takes the keys while typed; the game under the menu draws it.
 class EscMenu : public MenuScreen {
 public:
     enum Button { TryAgain, Resume, LoadButton, SaveButton, OptionsButton, Exit, Equip, ButtonCount };
@@ -54,7 +54,7 @@ private:
     void HandSquadHealthToRoster();
 
     MenuParts parts{context.application};
-    GamePause pause{context.application, context.mission.running};
+    SoundPause sounds{context.application, context.mission};
     D3DBitmap* images[ButtonCount] = {};
     Widget* buttons[ButtonCount] = {};
     GameState* optionsScreen = nullptr;

@@ -17,9 +17,20 @@ std::string SaveList::PathOf(const std::string& name) const
     return folder + "/" + name + ".sav";
 }
 
+bool SaveList::HasCompanion(const std::string& name) const
+{
+    return platform::os::FileHandle{platform::os::OpenFile((folder + "/" + name + ".msv").c_str(), "rb")} != nullptr;
+}
+
 bool SaveList::Delete(const std::string& name) const
 {
-    return platform::os::RemoveFile(PathOf(name).c_str()) == 0;
+    // A hosted game's settings go with its save: nothing lists them alone.
+    const bool companion = HasCompanion(name);
+    if (platform::os::RemoveFile(PathOf(name).c_str()) != 0)
+        return false;
+    if (companion)
+        platform::os::RemoveFile((folder + "/" + name + ".msv").c_str());
+    return true;
 }
 
 std::string SaveList::FormatDate(std::int32_t time)
@@ -74,8 +85,9 @@ void SaveList::Build()
             continue;
         const std::string name = file.name.substr(0, file.name.size() - 4);
         const std::string path = PathOf(name);
-        // A multiplayer save keeps its companion beside it; those are not for these screens.
-        if (platform::os::FileHandle companion{platform::os::OpenFile((folder + "/" + name + ".msv").c_str(), "rb")})
+        // A multiplayer save keeps its companion beside it: it is the hosted game's, not a game
+        // played alone.
+        if (HasCompanion(name) != hostedGames)
             continue;
         entries.push_back(ReadEntry(path, name));
         if (Count() >= MaxEntries)

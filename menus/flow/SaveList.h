@@ -6,7 +6,8 @@
 
 // The saved games of a folder as the load and save screens list them: every "*.sav" without a
 // ".msv" companion (a multiplayer save), newest first by the time written in the file's header,
-// at most 256. A file that cannot be read keeps its place in the list, greyed: it reads as
+// at most 256; while a network game is hosted, only the saves with a companion, which are its
+// own. A file that cannot be read keeps its place in the list, greyed: it reads as
 // version 3 with no date.
 struct SaveEntry {
     static constexpr int FormatVersion = 16;
@@ -32,13 +33,16 @@ public:
 
     // Reads the folder again.
     void Build();
+    // The hosted network game's saves (those with a companion) in place of the games played alone.
+    void ListHostedGames(bool hosted) { hostedGames = hosted; }
     const std::vector<SaveEntry>& Entries() const { return entries; }
     int Count() const { return int(entries.size()); }
     // Null outside the list.
     const SaveEntry* At(int index) const;
     // "<folder>/<name>.sav".
     std::string PathOf(const std::string& name) const;
-    // Deletes the named save; false (errno set) when it could not be removed.
+    // Deletes the named save, with its companion when it has one; false (errno set) when the save
+    // could not be removed.
     bool Delete(const std::string& name) const;
 
     // One file's entry: version byte, then, from version 3 on, the 32-bit time.
@@ -50,6 +54,9 @@ public:
     static std::string FormatDate(std::int32_t time);
 
 private:
+    bool HasCompanion(const std::string& name) const;
+
     std::string folder;
     std::vector<SaveEntry> entries;
+    bool hostedGames = false;
 };

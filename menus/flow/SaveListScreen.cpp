@@ -2,7 +2,9 @@
 
 #include "app/framework/Application.h"
 #include "app/framework/ImageButton.h"
+#include "app/framework/NetworkRole.h"
 #include "engine/sprite/Sprite.h"
+#include "mission/RunningMission.h"
 #include "mission/save/GameSaves.h"
 #include "mission/session/SessionLife.h"
 
@@ -36,8 +38,10 @@ void SaveListScreen::Open(int buttonY, int dateX)
     panel.rows.left = origin.x + 210;
     panel.rows.top = origin.y + 115;
     panel.rows.dateX = dateX < 0 ? -1 : origin.x + dateX;
-    // Dates end a few pixels short of the scroll bar, not under it.
+    // The date column ends a few pixels short of the scroll bar, not under it.
     panel.rows.dateEnd = origin.x + ScrollBarX - DateGap;
+    RunningMission& running = context.mission.running;
+    panel.list.ListHostedGames(overGame && running.IsNetworkGame() && IsHost(running.Role()));
     panel.Open(parts, origin.x + ScrollBarX, origin.y + 115, folder.substr(0, folder.size() - 1).c_str());
 }
 

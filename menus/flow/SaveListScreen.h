@@ -16,7 +16,8 @@ class Sprite;
 // What the load and save screens share: the saved-game list with its rows from (210, 115) of the
 // centred layout and its bar at (585, 115), the selected name above it, and Cancel. The in-game
 // screens show the running game behind their overlay, hold the game paused while open and go back
-// to the screen they came from; the main menu's screen stands on its backdrop. The chat line takes
+// to the screen they came from; over a network game the host hosts they list its own saves. The
+// main menu's screen stands on its backdrop. The chat line takes
 // the keys while typed; the game under the screen draws it, or the screen itself when no level is
 // loaded.
 class SaveListScreen : public MenuScreen {
@@ -63,7 +64,7 @@ protected:
 private:
     std::string folder;
     bool overGame;
-    GamePause pause{context.application, context.mission.running};
+    GamePause pause{context.application, context.mission};
     D3DBitmap* backdrop = nullptr;
     std::unique_ptr<Sprite> overlay;
     ImageButton* cancelButton = nullptr;

@@ -4,11 +4,18 @@
 
 #include <algorithm>
 
-int SaveRows::DateXOf(BitmapFont* font, const char* text) const
+int SaveRows::DateColumn(const SaveList& list, int first, BitmapFont* font) const
 {
     if (!font || dateEnd < 0)
         return dateX;
-    return std::min(dateX, dateEnd - int(float(font->GetTextWidth(text)) * Scale + 0.5f));
+    int column = dateX;
+    for (int row = 0; row < MaxRows; ++row) {
+        const SaveEntry* entry = list.At(first + row);
+        if (!entry)
+            break;
+        column = std::min(column, dateEnd - int(float(font->GetTextWidth(entry->dateText.c_str())) * Scale + 0.5f));
+    }
+    return column;
 }
 
 float SaveRows::RowHeight(BitmapFont* font) const
@@ -36,11 +43,12 @@ void SaveRows::Draw(const SaveList& list, int first, BitmapFont* font, Device* d
         return;
     const int hovered = RowAt(list, first, font, cursorX, cursorY);
     const float height = RowHeight(font);
+    const int dateColumn = dateX >= 0 ? DateColumn(list, first, font) : -1;
     for (int row = 0; row < MaxRows; ++row) {
         const SaveEntry* entry = list.At(first + row);
         if (!entry)
             break;
-        if (!entry->IsValid())
+        if (!entry->IsValid() && greyOtherFormats)
             font->red = font->green = font->blue = 0.5f;
         else if (first + row == hovered)
             font->red = 0.8f, font->green = 0.1333f, font->blue = 0.1333f;
@@ -49,7 +57,7 @@ void SaveRows::Draw(const SaveList& list, int first, BitmapFont* font, Device* d
         const int y = top + int(float(row) * height);
         font->DrawText(device, left, y, Scale, entry->DisplayName().c_str());
         if (dateX >= 0)
-            font->DrawText(device, DateXOf(font, entry->dateText.c_str()), y, Scale, entry->dateText.c_str());
+            font->DrawText(device, dateColumn, y, Scale, entry->dateText.c_str());
     }
     font->red = font->green = font->blue = 1.0f;
 }

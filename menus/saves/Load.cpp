@@ -85,13 +85,14 @@ void Load::MouseDown(int button, int x, int y, bool doubleClick)
 
 void Load::MouseUp(int button, int x, int y, float)
 {
-    if (button != 0)
-        return;
+    // Whichever button is let go after a double-click load, the screen closes.
     if (doubleClickLoaded) {
         doubleClickLoaded = false;
         ReturnToGame();
         return;
     }
+    if (button != 0)
+        return;
     Widget* widget = context.application.FindWidgetAt(x, y, 0);
     if (widget && widget == loadButton)
         KeyDown(platform::os::VK_RETURN);

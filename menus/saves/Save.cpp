@@ -29,6 +29,8 @@ char Save::TypedCharacter(int code, bool shift)
 int Save::Enter()
 {
     Open(547);
+    // Any save may be written over: the list shows names only, none greyed.
+    panel.rows.greyOtherFormats = false;
     saveButton = AddButton(512, 547, "Save");
     blinkTimer = 0.5f;
     name.clear();
@@ -53,9 +55,8 @@ bool Save::SaveNamed()
         application->ShowMessage(4000, "Can't save %s", path.c_str());
         return false;
     }
+    // The list stays as it was read when the screen opened; the notice says the game was saved.
     application->ShowMessage(2000, "Game saved to %s", name.c_str());
-    // The new save shows in the list at once, so that the player sees it was written.
-    panel.Rebuild();
     return true;
 }
 
@@ -85,9 +86,9 @@ bool Save::ScreenKeyDown(int code)
     return true;
 }
 
-void Save::MouseDown(int button, int x, int y, bool doubleClick)
+void Save::MouseDown(int, int x, int y, bool doubleClick)
 {
-    if (button != 0 || !doubleClick)
+    if (!doubleClick)
         return;
     const SaveEntry* entry = panel.list.At(panel.RowAt(x, y));
     if (!entry)
@@ -99,13 +100,14 @@ void Save::MouseDown(int button, int x, int y, bool doubleClick)
 
 void Save::MouseUp(int button, int x, int y, float)
 {
-    if (button != 0)
-        return;
+    // Whichever button is let go after a double-click save, the screen closes.
     if (doubleClickSaved) {
         doubleClickSaved = false;
         ReturnToGame();
         return;
     }
+    if (button != 0)
+        return;
     Widget* widget = context.application.FindWidgetAt(x, y, 0);
     if (widget && widget == saveButton)
         KeyDown(platform::os::VK_RETURN);

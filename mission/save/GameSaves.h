@@ -10,6 +10,9 @@ public:
     // Loads the saved game at the path and goes to its screen; false, the game going on as it was,
     // for a file that is missing or bad.
     virtual bool LoadSavedGame(const char* path) = 0;
+    // True while LoadSavedGame runs: the screen it leaves for the loaded game is left in the
+    // middle of the load.
+    virtual bool IsLoadingSavedGame() const = 0;
     // The wall clock becomes the save time the next save carries: a save the player makes from
     // the game stamps it first.
     virtual void StampSaveTime() = 0;

@@ -238,7 +238,7 @@ int MissionState::LoadSaveFromMemory(std::vector<std::uint8_t>& bytes, std::size
     return kind;
 }
 
-bool MissionState::LoadSavedGame(const char* path)
+int MissionState::LoadSavedGameFile(const char* path)
 {
     Application* application = Application::Instance();
     std::size_t length = 0;
@@ -257,7 +257,7 @@ bool MissionState::LoadSavedGame(const char* path)
         ReleaseIfLarge(saves.buffers.loadBytes);
         LogToEngine("Error Loading %s: %s", path, error.GetText());
         application->ShowMessage(8000, "Error Loading: %s", error.GetText());
-        return false;
+        return -1;
     }
 
     int kind = -1;
@@ -268,10 +268,13 @@ bool MissionState::LoadSavedGame(const char* path)
         application->ShowMessage(8000, "Error Loading: %s", error.GetText());
         ReleaseIfLarge(saves.buffers.loadBytes);
         if (!hadLevel)
-            return false;
+            return -1;
         // The game as it was before the load, from the copy taken in memory.
         try {
             LoadSaveFromMemory(saves.buffers.loadBackup, backupLength, true);
+            // The load is over: a screen left now is left for the game as it was, not for a loaded
+            // one that would pause for the players itself.
+            loadingSavedGame = false;
             // A failed map load may have sent the program to the menus: the game goes on.
             if (application->GetState() != this)
                 application->SetState(this);
@@ -281,10 +284,41 @@ bool MissionState::LoadSavedGame(const char* path)
             LeaveLevel();
         }
         ReleaseIfLarge(saves.buffers.loadBackup);
-        return false;
+        return -1;
     }
     ReleaseIfLarge(saves.buffers.loadBytes);
     ReleaseIfLarge(saves.buffers.loadBackup);
+    return kind;
+}
+
+int MissionState::LoadSavedGameInSession(const char* path)
+{
+    const bool connected = links.network && links.network->IsClientConnected();
+    if (connected && !IsHost(session.Role())) {
+        // The host has the game and sends it: this player only waits for it.
+        LogToEngine("<Network/Client> A saved game is the host's to load: waiting for the game it sends");
+        joining.ShowDownloadScreen();
+        session.cancelFlag = false;
+        return NothingLoaded;
+    }
+    if (connected)
+        session.downloadFinished = true;
+    return LoadSavedGameFile(path);
+}
+
+bool MissionState::LoadSavedGame(const char* path)
+{
+    Application* application = Application::Instance();
+    loadingSavedGame = true;
+    struct Loading {
+        bool& flag;
+        ~Loading() { flag = false; }
+    } loading{loadingSavedGame};
+    const int kind = LoadSavedGameInSession(path);
+    if (kind == NothingLoaded)
+        return true;
+    if (kind < 0)
+        return false;
     if (kind == SaveGameLayout::MissionKind) {
         if (application->GetState() != this)
             application->SetState(this);
@@ -296,6 +330,7 @@ bool MissionState::LoadSavedGame(const char* path)
             Vector3 spawn;
             if (Character* own = roster.controlledCharacter; own && squads.GetSpawnPoint(spawn, own->team))
                 own->MoveTo(spawn.x, spawn.y + 6.0f, spawn.z);
+            // The players load the game anew from the host; until they have, it stands paused.
             match.WaitForPlayersToLoad();
         }
     } else {

@@ -134,7 +134,9 @@ void RegisterClientMatch(Dispatcher& dispatcher, const HandlerLinks& links, cons
         }));
     dispatcher.OnRecord<PauseRecord>(Pause, ClientOnly<PauseRecord>(mission, [mission, &shell](Message&, const auto& record) {
         mission.match.SetPaused(record.flag != 0);
-        shell.ShowMessageText(5000, record.flag ? "Game paused by server." : "Game unpaused by server.");
+        const char* text = record.flag ? "Game paused by server." : "Game unpaused by server.";
+        LogToEngine("<Network/Client> %s", text);
+        shell.ShowMessageText(5000, text);
         return Refusal();
     }));
     dispatcher.OnRecord<UnpauseToStartRecord>(

@@ -270,11 +270,10 @@ TEST_F(OptionsScreenTest, FromTheEscapeMenuTheGameStaysPausedAndLevelOptionsStay
     ClickOption(Options::Fog);
     EXPECT_EQ(options->GetOption(Options::Fog), !fog);
 
-    // Escape goes back to the escape menu, which holds the game paused; leaving it, the game
-    // goes on.
+    // Escape goes back to the escape menu, under which the game goes on again.
     screen->KeyDown(VK_ESCAPE);
     EXPECT_EQ(application->GetState(), Screens().Get<EscMenu>());
-    EXPECT_TRUE(mission->match.IsPaused());
+    EXPECT_FALSE(mission->match.IsPaused());
     application->KeyDown(VK_ESCAPE);
     EXPECT_EQ(application->GetState(), mission);
     EXPECT_FALSE(mission->match.IsPaused());

@@ -449,14 +449,16 @@ TEST_F(FrontEnd, LoadGameBringsAMissionSaveBackInThePlayersDisplayMode)
     EXPECT_EQ(mode.bitsPerPixel, 32);
 }
 
-TEST_F(FrontEnd, TheLoadGameListsDatesEndBeforeTheScrollBar)
+TEST_F(FrontEnd, TheLoadGameListsDatesInOneColumnThatEndsBeforeTheScrollBar)
 {
     for (const Placement& c : placements) {
         SCOPED_TRACE(c.width);
         MainMenu* menu = ShowMainMenu(c.width, c.height);
         std::filesystem::create_directory("Saves");
-        // The middle of December: a two-digit month and day in any time zone, the widest date.
+        // The middle of December: a two-digit month and day in any time zone, the widest date;
+        // under it the fifth of May, a narrow one.
         WriteBytes("Saves/patrol.sav", SaveHeaderBytes(16, 1797336000));
+        WriteBytes("Saves/quiet.sav", SaveHeaderBytes(16, 1777982400));
         PushClick(menu->GetButton(MainMenu::LoadGameButton));
         ASSERT_EQ(application->GetState(), Screens().Get<LoadGame>());
         Turn();
@@ -468,15 +470,23 @@ TEST_F(FrontEnd, TheLoadGameListsDatesEndBeforeTheScrollBar)
         // The bar is drawn over the list: a date running under it is cut off at its edge, so the
         // last pixels before the bar must be clear.
         int dateInk = 0, atBar = 0;
-        for (int y = c.y0 + 115; y < c.y0 + 115 + rowHeight; ++y) {
-            for (int x = c.x0 + 420; x < barX - 4; ++x)
-                dateInk += Ink(buffer, bytes, x, y);
-            for (int x = barX - 4; x < barX + 18; ++x)
-                atBar += Ink(buffer, bytes, x, y);
-        }
+        int dateStart[2] = {barX, barX};
+        for (int row = 0; row < 2; ++row)
+            for (int y = c.y0 + 115 + row * rowHeight; y < c.y0 + 115 + (row + 1) * rowHeight; ++y) {
+                for (int x = c.x0 + 300; x < barX - 4; ++x)
+                    if (Ink(buffer, bytes, x, y)) {
+                        dateInk += row == 0;
+                        dateStart[row] = std::min(dateStart[row], x);
+                    }
+                for (int x = barX - 4; x < barX + 18; ++x)
+                    atBar += Ink(buffer, bytes, x, y);
+            }
         buffer->Unlock();
         EXPECT_GT(dateInk, 30);
         EXPECT_EQ(atBar, 0);
+        // Both dates start where the column does, the narrow one as far left as the wide one.
+        EXPECT_LT(dateStart[1], barX);
+        EXPECT_NEAR(dateStart[0], dateStart[1], 3);
         TearDown();
     }
 }

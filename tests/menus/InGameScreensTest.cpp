@@ -1,6 +1,7 @@
 // The screens over the running demo mission in the real program: the escape menu over a failed
 // mission has no Save button, and a mission that fails while the menu is open refuses to save with
-// the notice; the objectives screen reads on a pale sky, lies over a darkened game under the
+// the notice; a player riding a vehicle neither loads nor saves; the game runs on under the menu;
+// a save made on the save screen joins its list when the screen is opened again; the objectives screen reads on a pale sky, lies over a darkened game under the
 // menu, and the open overhead map no longer covers its text.
 #include "app/program/ScreenTable.h"
 #include "tests/mission/DemoProgramFixture.h"
@@ -8,9 +9,12 @@
 
 #include "app/framework/Application.h"
 #include "app/framework/Widget.h"
+#include "characters/player/Player.h"
 #include "engine/font/BitmapFont.h"
 #include "menus/flow/EscMenu.h"
+#include "items/vehicles/PassengerVehicleItem.h"
 #include "menus/saves/Save.h"
+#include "mission/services/MissionVehicles.h"
 #include "mission/MissionState.h"
 #include "mission/drawing/Hud.h"
 #include "mission/drawing/OverheadMap.h"
@@ -180,6 +184,57 @@ TEST_F(InGameScreensTest, TheEscapeMenuDarkensTheGameUnderIt)
     const double shaded = Brightness(ReadFrame(device), width, width - 120, height / 2, 100, 100);
     EXPECT_GT(paused, 40.0);
     EXPECT_LT(shaded, paused * 0.5);
+}
+
+TEST_F(InGameScreensTest, ARiderHasNoLoadOrSaveAndTheGameRunsOnUnderTheMenu)
+{
+    MissionState* mission = MissionState::Instance();
+    Tap(SDL_SCANCODE_ESCAPE);
+    EscMenu* menu = Screens().Get<EscMenu>();
+    ASSERT_EQ(Application::Instance()->GetState(), menu);
+    EXPECT_NE(menu->GetButton(EscMenu::LoadButton), nullptr);
+    EXPECT_NE(menu->GetButton(EscMenu::SaveButton), nullptr);
+    // The menu stops nothing of the game but its sounds.
+    EXPECT_FALSE(mission->match.IsPaused());
+    const float clock = mission->match.GameClock();
+    play.Turn(5);
+    EXPECT_GT(mission->match.GameClock(), clock);
+    Tap(SDL_SCANCODE_ESCAPE);
+    ASSERT_EQ(Application::Instance()->GetState(), mission);
+
+    PassengerVehicleItem* car = NamedVehicle("Demo Car");
+    ASSERT_NE(car, nullptr);
+    Player* leader = play.Leader();
+    ASSERT_TRUE(mission->level.vehicles->Enter(*car, *leader));
+    play.Turn(5);
+    ASSERT_TRUE(leader->IsRiding());
+    Tap(SDL_SCANCODE_ESCAPE);
+    ASSERT_EQ(Application::Instance()->GetState(), menu);
+    EXPECT_EQ(menu->GetButton(EscMenu::LoadButton), nullptr);
+    EXPECT_EQ(menu->GetButton(EscMenu::SaveButton), nullptr);
+    EXPECT_NE(menu->GetButton(EscMenu::OptionsButton), nullptr);
+}
+
+TEST_F(InGameScreensTest, ASaveJoinsTheListWhenTheSaveScreenIsOpenedAgain)
+{
+    Tap(SDL_SCANCODE_ESCAPE);
+    EscMenu* menu = Screens().Get<EscMenu>();
+    ASSERT_EQ(Application::Instance()->GetState(), menu);
+    menu->Press(EscMenu::SaveButton);
+    Save* save = Screens().Get<Save>();
+    ASSERT_EQ(Application::Instance()->GetState(), save);
+    const int listed = save->Panel().list.Count();
+    for (SDL_Scancode key : {SDL_SCANCODE_K, SDL_SCANCODE_E, SDL_SCANCODE_E, SDL_SCANCODE_P, SDL_SCANCODE_RETURN})
+        Tap(key);
+    ASSERT_TRUE(std::filesystem::exists("Saves/keep.sav"));
+    EXPECT_EQ(LastNotice(), "Game saved to keep");
+    EXPECT_EQ(Application::Instance()->GetState(), save) << "the screen stays open";
+    EXPECT_EQ(save->Panel().list.Count(), listed) << "the list stays as it was read";
+    Tap(SDL_SCANCODE_ESCAPE);
+    ASSERT_EQ(Application::Instance()->GetState(), menu);
+    menu->Press(EscMenu::SaveButton);
+    ASSERT_EQ(Application::Instance()->GetState(), save);
+    EXPECT_EQ(save->Panel().list.Count(), listed + 1);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // The screens around a mission in the real program, driven by pushed key and mouse events: Esc
-// opens the escape menu over the paused game, its buttons lead to the save, load and options
+// opens the escape menu over the running game, its buttons lead to the save, load and options
 // screens and back, and a won or lost mission ends on the debriefing with its statistics.
 #include "app/program/ScreenTable.h"
 #include "tests/mission/DemoProgramFixture.h"
@@ -91,12 +91,12 @@ protected:
     MissionState* mission = nullptr;
 };
 
-TEST_F(MissionFlowTest, EscapeOpensTheMenuOverThePausedGameAndItsButtonsLeadOnAndBack)
+TEST_F(MissionFlowTest, EscapeOpensTheMenuOverTheRunningGameAndItsButtonsLeadOnAndBack)
 {
     Tap(SDL_SCANCODE_ESCAPE);
     EscMenu* menu = Screens().Get<EscMenu>();
     ASSERT_EQ(application->GetState(), menu);
-    EXPECT_TRUE(mission->match.IsPaused());
+    EXPECT_FALSE(mission->match.IsPaused()) << "the menu quiets the game's sounds only";
     const struct {
         int button;
         bool shown;
@@ -141,7 +141,7 @@ TEST_F(MissionFlowTest, EscapeOpensTheMenuOverThePausedGameAndItsButtonsLeadOnAn
     ASSERT_EQ(application->GetState(), Screens().Get<OptionsScreen>());
     Tap(SDL_SCANCODE_ESCAPE);
     ASSERT_EQ(application->GetState(), menu);
-    EXPECT_TRUE(mission->match.IsPaused());
+    EXPECT_FALSE(mission->match.IsPaused());
 
     // Exit while the mission still runs passes the debriefing by; started from the command line
     // the program then ends.

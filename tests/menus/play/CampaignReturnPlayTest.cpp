@@ -56,7 +56,8 @@ TEST_F(CampaignReturnPlayTest, ASavedCampaignLoadedByAFreshProgramTravelsOn)
     program.Turn();
     EXPECT_EQ(PlanningMapView::WeatherText(Campaign()), planned) << "one weather on both screens";
 
-    // Saved under a typed name: the list shows the new save while the screen stays open.
+    // Saved under a typed name while the screen stays open; the list shows the new save once the
+    // screen is opened again.
     ASSERT_TRUE(program.ClickWidget(Screen()->GetButton(CampaignScreen::SaveGameButton)));
     Save* save = program.Screens().Get<Save>();
     ASSERT_EQ(program.State(), save);
@@ -66,7 +67,12 @@ TEST_F(CampaignReturnPlayTest, ASavedCampaignLoadedByAFreshProgramTravelsOn)
     ASSERT_EQ(save->GetName(), "back");
     program.Key(SDL_SCANCODE_RETURN);
     ASSERT_TRUE(std::filesystem::exists("Saves/back.sav"));
-    ASSERT_EQ(save->Panel().list.Count(), 1) << "the new save is listed at once";
+    ASSERT_EQ(save->Panel().list.Count(), 0) << "the list stays as it was read";
+    program.Key(SDL_SCANCODE_ESCAPE);
+    ASSERT_EQ(program.State(), Screen());
+    ASSERT_TRUE(program.ClickWidget(Screen()->GetButton(CampaignScreen::SaveGameButton)));
+    ASSERT_EQ(program.State(), save);
+    ASSERT_EQ(save->Panel().list.Count(), 1);
     program.Key(SDL_SCANCODE_ESCAPE);
     ASSERT_EQ(program.State(), Screen());
     const float savedX = Campaign().Travel().GetSquadX(), savedY = Campaign().Travel().GetSquadY();

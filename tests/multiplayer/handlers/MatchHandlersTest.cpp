@@ -617,6 +617,21 @@ TEST_F(MatchOnDemoMissionTest, TheDownloadWaitTimesOutOnASilentHost)
     EXPECT_FALSE(silent.connected);
 }
 
+// In a network game a player who does not host loads no saved game of his own: the file is not
+// read, and he waits on the download screen for the game the host sends.
+TEST_F(MatchOnDemoMissionTest, AClientAskedToLoadASavedGameWaitsForTheHostsGameInstead)
+{
+    MissionNetwork* real = mission->GetNetwork();
+    SilentHost silent(*mission);
+    mission->SetNetwork(&silent);
+    mission->session.SetRole(NetworkRole::Client);
+    EXPECT_EQ(mission->LoadSavedGameInSession("Saves/absent.sav"), MissionState::NothingLoaded);
+    mission->SetNetwork(real);
+    EXPECT_GT(silent.turns, 0) << "the download screen waited for the host";
+    EXPECT_FALSE(mission->session.cancelFlag);
+    EXPECT_FALSE(Shown("Error Loading: Saves/absent.sav not found"));
+}
+
 // The host's own player has loaded each level it loads; a saved game it loads in a network game
 // makes the game wait: paused, every other player loading, and the players told to load it anew,
 // the wait's notice shown. The pause key starts it, and the players hear that it no longer waits.

@@ -2,7 +2,9 @@
 // process and a first client in a child process; the host's player walks and the squads' health
 // changes on the host alone; then a second client joins. Each copy writes its view of the squads
 // to its log when it sends or loads the running game ("Running game: member ..."), and the test
-// compares them; the second client also holds the host's automatic save afterwards.
+// compares them; the second client also holds the host's automatic save afterwards. A host saves
+// his game from the escape menu and loads it again: his player loads it from him; a save cut short
+// leaves the game, and the player's, going on.
 #include "tests/app/ProgramRun.h"
 #include "tests/mission/ScriptedInput.h"
 #include "tests/multiplayer/program/MainLoopTurns.h"
@@ -10,12 +12,18 @@
 
 #include "app/framework/Application.h"
 #include "app/program/Program.h"
+#include "app/program/ScreenTable.h"
 #include "characters/player/Player.h"
+#include "menus/flow/EscMenu.h"
+#include "menus/saves/Load.h"
+#include "menus/saves/Save.h"
 #include "mission/MissionState.h"
 #include "mission/rules/Squad.h"
 #include "multiplayer/GameNetwork.h"
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <string>
@@ -47,6 +55,25 @@ std::map<int, MemberView> ReadView(const std::string& log, const std::string& pr
 class SaveProgramTest : public testing::Test, public ProgramCopies {
 protected:
     void TearDown() override { EndCopyHere(); }
+
+    // Every member of every squad here takes a health from `first` on, one more each.
+    static void NumberHealths(int first)
+    {
+        for (const auto& squad : Program().mission->roster.squads)
+            for (int i = 0; squad && i < squad->GetMemberCount(); ++i)
+                squad->GetMember(i)->health = float(first++);
+    }
+
+    // A left click at the point, each step a turn of the main loop.
+    static void ClickHere(int x, int y)
+    {
+        scriptedinput::PushMotion(ProgramWindow(), x, y, 0, 0);
+        TurnMainLoop();
+        scriptedinput::PushButton(ProgramWindow(), SDL_BUTTON_LEFT, true, x, y);
+        TurnMainLoop();
+        scriptedinput::PushButton(ProgramWindow(), SDL_BUTTON_LEFT, false, x, y);
+        TurnMainLoop();
+    }
 };
 
 TEST_F(SaveProgramTest, APlayerJoiningMidGameLoadsTheGameAsTheHostHasIt)
@@ -145,6 +172,117 @@ TEST_F(SaveProgramTest, AHostLoadingASavedGameStandsAtHisTeamsSpawnPointAbove)
     // The team's spawn point is one of its start markers, free of other squads: near the first.
     EXPECT_LT(std::hypot(own->position.x - spawn.x, own->position.z - spawn.z), 20.0f);
     EXPECT_GT(own->position.y - mission->GetGroundHeight(own->position), 5.0f) << "6 units above the marker";
+}
+
+// A host saves his network game through the escape menu and later loads it there again: his
+// player is told, loads the game from him as it was saved and takes his place in it.
+TEST_F(SaveProgramTest, AHostLoadsHisNetworkSaveFromTheEscapeMenuAndHisPlayerGetsThatGame)
+{
+    RunFolder hostFolder{true}, alphaFolder{true};
+    StartHere(hostFolder, "-w 800 -h 600 -s 8 -port 0 -name Host -skipmenu -straightin -map Maps/Demo/Demo.mis");
+    MissionState* mission = Program().mission;
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr; })) << ReadFile("q3D.log");
+    std::unique_ptr<ProgramRun> alpha;
+    ASSERT_NO_FATAL_FAILURE(JoinHere(alpha, alphaFolder, "Alpha", 2));
+    int alphaSlot = -1;
+    for (const auto& squad : mission->roster.squads)
+        if (squad && squad.get() != mission->roster.localSquad && squad->playerSlot >= 0)
+            alphaSlot = squad->playerSlot;
+    ASSERT_GE(alphaSlot, 0);
+    NumberHealths(41);
+
+    // The escape menu offers the host Load and Save; he saves under a typed name.
+    PressKeyHere(SDL_SCANCODE_ESCAPE);
+    EscMenu* menu = Screens().Get<EscMenu>();
+    ASSERT_EQ(CurrentScreen(), menu);
+    EXPECT_TRUE(menu->IsShown(EscMenu::LoadButton));
+    ASSERT_TRUE(ClickWidgetHere(menu->GetButton(EscMenu::SaveButton)));
+    ASSERT_EQ(CurrentScreen(), Screens().Get<Save>()) << ReadFile("q3D.log");
+    for (SDL_Scancode key : {SDL_SCANCODE_N, SDL_SCANCODE_E, SDL_SCANCODE_T, SDL_SCANCODE_RETURN})
+        PressKeyHere(key);
+    ASSERT_TRUE(fs::exists("Saves/net.sav")) << ReadFile("q3D.log");
+    EXPECT_TRUE(fs::exists("Saves/net.msv")) << "the hosted game's settings go beside it";
+    // The join keeps its place in that save.
+    const auto placeKept = [&] {
+        std::error_code error;
+        for (const auto& file : fs::directory_iterator(alphaFolder.path / "Saves", error))
+            if (file.path().extension() == ".mps")
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(TurnMainLoopUntil(placeKept)) << alpha->Log();
+    PressKeyHere(SDL_SCANCODE_ESCAPE);
+    ASSERT_EQ(CurrentScreen(), menu);
+    // The host's game paused for his player while the save screen was open, and went on after.
+    const char* const paused = "<Network/Client> Game paused by server.";
+    const char* const unpaused = "<Network/Client> Game unpaused by server.";
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return alpha->CountInLog(unpaused) == 1; })) << alpha->Log();
+    EXPECT_EQ(alpha->CountInLog(paused), 1);
+    PressKeyHere(SDL_SCANCODE_ESCAPE);
+    ASSERT_EQ(CurrentScreen(), mission);
+
+    // The game goes on and changes; then the host loads his save from the list of his own.
+    // A save cut short fails to load: the game goes on as it was, and so does the player's.
+    {
+        const std::string whole = ReadFile("Saves/net.sav");
+        std::ofstream("Saves/cut.sav", std::ios::binary) << whole.substr(0, whole.size() / 2);
+        fs::copy_file("Saves/net.msv", "Saves/cut.msv");
+    }
+    PressKeyHere(SDL_SCANCODE_ESCAPE);
+    ASSERT_TRUE(ClickWidgetHere(menu->GetButton(EscMenu::LoadButton)));
+    Load* load = Screens().Get<Load>();
+    ASSERT_EQ(CurrentScreen(), load) << ReadFile("q3D.log");
+    const auto& listed = load->Panel().list.Entries();
+    const auto cut = std::find_if(listed.begin(), listed.end(), [](const SaveEntry& entry) { return entry.name == "cut"; });
+    ASSERT_NE(cut, listed.end());
+    ASSERT_TRUE(load->Panel().Select(int(cut - listed.begin()), true));
+    ASSERT_TRUE(ClickWidgetHere(load->GetLoadButton()));
+    ASSERT_EQ(CurrentScreen(), mission) << ReadFile("q3D.log");
+    EXPECT_FALSE(mission->match.Start().waitingToStart);
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return alpha->CountInLog(unpaused) == 2; })) << alpha->Log();
+    fs::remove("Saves/cut.sav");
+    fs::remove("Saves/cut.msv");
+
+    NumberHealths(90);
+    const int loadsBefore = alpha->CountInLog("Loaded the running game from the server");
+    PressKeyHere(SDL_SCANCODE_ESCAPE);
+    ASSERT_TRUE(ClickWidgetHere(menu->GetButton(EscMenu::LoadButton)));
+    ASSERT_EQ(CurrentScreen(), load) << ReadFile("q3D.log");
+    ASSERT_EQ(load->Panel().list.Count(), 1);
+    ClickHere(214, 118);
+    ASSERT_EQ(load->Panel().GetSelected(), "net");
+    ASSERT_TRUE(ClickWidgetHere(load->GetLoadButton()));
+    ASSERT_EQ(CurrentScreen(), mission) << ReadFile("q3D.log");
+    EXPECT_TRUE(mission->session.downloadFinished);
+    EXPECT_TRUE(mission->match.Start().waitingToStart) << "the loaded game waits for its players";
+    for (const auto& squad : mission->roster.squads)
+        for (int i = 0; squad && i < squad->GetMemberCount(); ++i)
+            EXPECT_LT(squad->GetMember(i)->health, 90.0f) << "the saved health is back on the host";
+
+    // The join is told and loads the game from the host: the squads with the health they had
+    // when the host saved.
+    ASSERT_TRUE(TurnMainLoopUntil([&] {
+        return alpha->CountInLog("Loaded the running game from the server") > loadsBefore;
+    })) << "host:\n" << ReadFile("q3D.log") << "\nAlpha:\n" << alpha->Log();
+    const std::string alphaLog = alpha->Log();
+    const std::map<int, MemberView> seen =
+        ReadView(alphaLog.substr(alphaLog.rfind("Loaded the running game from the server")), "<Network/Client> Running game:");
+    ASSERT_EQ(seen.size(), 2u) << alphaLog;
+    for (const auto& [id, member] : seen) {
+        EXPECT_GE(member.health, 41) << id;
+        EXPECT_LT(member.health, 90) << id;
+    }
+    // The load screen's pause gave way to the loaded game's, which waits for its players: no word
+    // that the game goes on came between.
+    EXPECT_GE(alpha->CountInLog(paused), 3);
+    EXPECT_EQ(alpha->CountInLog(unpaused), 2);
+    // He takes back his place in it, which the host marks as loaded.
+    EXPECT_TRUE(TurnMainLoopUntil([&] { return mission->match.Start().loaded[alphaSlot]; }))
+        << "host:\n" << ReadFile("q3D.log") << "\nAlpha:\n" << alpha->Log();
+
+    alpha->Signal(SIGTERM);
+    const RunResult result = alpha->Finish();
+    EXPECT_TRUE(result.exited) << result.log << result.errorOutput;
 }
 
 } // namespace
