@@ -220,7 +220,7 @@ int CampaignScreen::Enter()
             // Beside the tabs, on the screen's dark ground: light as the tabs' words.
             label->normalColour = 0xFFE8E0B8;
             label->hoverColour = 0xFFFFD040;
-            label->scale = SwitchScale;
+            label->SetScale(SwitchScale);
             subViewSwitch = AddWidget(std::move(label));
         }
         for (auto& row : medalCells)
