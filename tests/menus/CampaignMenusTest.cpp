@@ -569,6 +569,19 @@ TEST_F(CampaignMenus, TheRosterAnswersEveryButtonWhereItsPartsAreDrawn)
     ASSERT_NE(roster->GetSoldier(), second);
     PushClickAt(roster->SlotX(1) + 10, roster->SlotY() + 10, 1, true, SDL_BUTTON_RIGHT);
     EXPECT_EQ(roster->GetSoldier(), second);
+    // A portrait that will not load: its reason stands as a notice on every frame it is missing.
+    SoldierRecord* third = roster->GetSlotSoldier(2);
+    ASSERT_NE(third, nullptr);
+    std::snprintf(third->iconPath, sizeof third->iconPath, "%s", "GameData/Portraits/Nobody.tga");
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        roster->Draw();
+        ASSERT_FALSE(application->GetNotices().empty());
+        const Application::Notice& notice = application->GetNotices().back();
+        EXPECT_NE(notice.text.find("Nobody.tga"), std::string::npos) << notice.text;
+        EXPECT_EQ(notice.time, -1);
+        Turn();
+    }
     std::vector<TextLabel*> labels;
     for (int skill = 0; skill < SoldierRecord::SkillCount; ++skill)
         labels.push_back(roster->GetSkillLabel(skill));
