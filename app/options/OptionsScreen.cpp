@@ -189,7 +189,7 @@ int OptionsScreen::Enter()
     BitmapFont* font = application->GetFont(Application::CourierMedium);
     auto makeLabel = [&](int x, int y, const char* text) {
         auto label = std::make_unique<TextLabel>(x, y, font, text);
-        label->scale = LabelScale;
+        label->SetScale(LabelScale);
         label->normalColour = LabelColour;
         label->hoverColour = LabelHoverColour;
         label->height = LabelHeight;
@@ -202,7 +202,8 @@ int OptionsScreen::Enter()
     // them starts a second row under the first, and "[Reset To Default]" moves left to end before
     // them, yet right of "Key Config".
     const int buttonsLeft = ox + buttonPlaces[ControlsButton].x - 8;
-    const auto drawnWidth = [](const TextLabel& label) { return int(float(label.width) * LabelScale); };
+    // A label measures its text at the size it is drawn.
+    const auto drawnWidth = [](const TextLabel& label) { return label.width; };
     int headingX = labelX, headingY = firstRow + 120;
     for (int group = 0; group < HeadingCount; ++group) {
         headingLabels[group] = makeLabel(headingX, headingY, headingTexts[group]);
@@ -221,7 +222,9 @@ int OptionsScreen::Enter()
     if (resetLabel->x + drawnWidth(*resetLabel) > buttonsLeft)
         resetLabel->x = std::max(keyConfigRight + 10, buttonsLeft - drawnWidth(*resetLabel));
     const TextLabel& provider = *optionLabels[Options::SoundProvider];
-    applyLabel = makeLabel(provider.x + provider.width + 20, provider.y, "[Apply]");
+    // Right of the provider's label by its text's full-size width.
+    const int providerWidth = font ? font->GetTextWidth(provider.GetText()) : provider.width;
+    applyLabel = makeLabel(provider.x + providerWidth + 20, provider.y, "[Apply]");
     applyLabel->clickSound = true;
     applyLabel->SetTooltip("Hit this to set the selected sound provider");
     for (int action = 0; action < ActionCount; ++action) {

@@ -16,13 +16,21 @@ D3DBitmap* PictureCache::Get(const std::string& path, std::string* error)
         return found->second;
     D3DBitmap* picture = nullptr;
     try {
-        picture = MenuParts::LoadPicture(application.GetDevice(), MenuParts::ResolveMenuPath(path));
+        picture = MenuParts::LoadPicture(application.GetDevice(), path, MenuParts::ResolveMenuPath(path),
+                                         {LoadFailure::Says::BitmapError});
     } catch (const q3DError& failure) {
+        failures[path] = failure.GetText();
         if (error)
             *error = failure.GetText();
     }
     pictures.emplace(path, picture);
     return picture;
+}
+
+std::string PictureCache::Failure(const std::string& path) const
+{
+    const auto found = failures.find(path);
+    return found == failures.end() ? std::string() : found->second;
 }
 
 D3DBitmap* PictureCache::Require(const std::string& path)
@@ -43,6 +51,7 @@ void PictureCache::Release()
         if (picture)
             picture->Destroy();
     pictures.clear();
+    failures.clear();
 }
 
 void DrawPictureScaled(Device* device, D3DBitmap* picture, int x, int y, int width, int height)

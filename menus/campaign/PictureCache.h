@@ -19,6 +19,8 @@ public:
 
     // The picture, or null with the load's error text in error (when given) the first time.
     D3DBitmap* Get(const std::string& path, std::string* error = nullptr);
+    // Why the picture of the path did not load (empty when it did or was not tried).
+    std::string Failure(const std::string& path) const;
     // The picture, loaded now; q3DError with the load's error text when it cannot be.
     D3DBitmap* Require(const std::string& path);
     void Release();
@@ -26,6 +28,7 @@ public:
 private:
     Application& application;
     std::map<std::string, D3DBitmap*> pictures;
+    std::map<std::string, std::string> failures;
 };
 
 // Copies a picture scaled into the rectangle of the back buffer.

@@ -68,9 +68,10 @@ int RosterSelection::Enter()
     if (previous != this)
         returnTo = previous;
     fromCampaign = returnTo == context.flow.Get<CampaignScreen>();
-    LoadBackdrop((std::string(folder) + "backdrop.tga").c_str());
-    unavailableOverlay = LoadBitmap((std::string(folder) + "UnavailableSoldierOverlay.tga").c_str());
-    deadOverlay = LoadBitmap((std::string(folder) + "DeadSoldierOverlay.tga").c_str());
+    const LoadFailure failure{LoadFailure::Says::Path};
+    LoadBackdrop((std::string(folder) + "backdrop.tga").c_str(), failure);
+    unavailableOverlay = LoadBitmap((std::string(folder) + "UnavailableSoldierOverlay.tga").c_str(), failure);
+    deadOverlay = LoadBitmap((std::string(folder) + "DeadSoldierOverlay.tga").c_str(), failure);
     const int ox = X0(), oy = Y0();
     cancelButton = AddButton(folder, "Cancel", ox + 192, oy + 561);
     dismissButton = fromCampaign ? AddButton(folder, "Dismiss", ox + 336, oy + 561) : nullptr;
@@ -146,10 +147,10 @@ void RosterSelection::ScreenDraw()
         if (!soldier)
             continue;
         const int x = SlotX(slot), y = SlotY();
-        std::string error;
-        D3DBitmap* portrait = pictures.Get(soldier->iconPath, &error);
-        if (!error.empty())
-            application->ShowMessageText(0, error.c_str());
+        D3DBitmap* portrait = pictures.Get(soldier->iconPath);
+        // The reason stands as a notice while the slot stays without its portrait.
+        if (!portrait)
+            application->ShowMessageText(-1, pictures.Failure(soldier->iconPath).c_str());
         portraitWidths[slot] = portrait ? portrait->GetWidth() : EmptyPortrait;
         portraitHeights[slot] = portrait ? portrait->GetHeight() : EmptyPortrait;
         if (portrait)
@@ -169,19 +170,6 @@ void RosterSelection::ScreenDraw()
             overlay = unavailableOverlay;
         if (overlay)
             overlay->CopyTo(x, y + (portraitHeights[slot] - overlay->GetHeight()) / 2, device->GetBackBuffer());
-        // The chosen soldier's portrait is framed.
-        if (soldier == chosen) {
-            const float left = float(x - 2), top = float(y - 2);
-            const float right = float(x + portraitWidths[slot] + 1), bottom = float(y + portraitHeights[slot] + 1);
-            for (int ring = 0; ring < 2; ++ring) {
-                const float d = float(ring);
-                D3DBitmap* target = device->GetBackBuffer();
-                target->DrawLine(left - d, top - d, right + d, top - d, 0xFFFFD040u);
-                target->DrawLine(right + d, top - d, right + d, bottom + d, 0xFFFFD040u);
-                target->DrawLine(right + d, bottom + d, left - d, bottom + d, 0xFFFFD040u);
-                target->DrawLine(left - d, bottom + d, left - d, top - d, 0xFFFFD040u);
-            }
-        }
         if (soldier->status != SoldierRecord::Empty && font) {
             font->red = font->green = font->blue = 0.0f;
             const int top = oy + 80 + portraitHeights[slot] + 5;
@@ -264,8 +252,9 @@ void RosterSelection::MouseUp(int button, int x, int y, float secondsSincePress)
             context.buzzer.Play();
         return;
     }
-    if (widget || button != 0)
+    if (widget)
         return;
+    // Any button picks a portrait.
     for (int slot = 0; slot < PortraitSlots; ++slot) {
         const int left = SlotX(slot), top = SlotY();
         if (x < left || y < top || x >= left + portraitWidths[slot] || y >= top + portraitHeights[slot])

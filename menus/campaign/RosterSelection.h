@@ -45,6 +45,10 @@ public:
     Widget* GetDismissButton() const { return dismissButton; }
     Widget* GetAcceptButton() const { return acceptButton; }
     ScrollBar* GetPageBar() const { return pageBar; }
+    TextLabel* GetSkillLabel(int skill) const
+    {
+        return skill >= 0 && skill < SoldierRecord::SkillCount ? skillLabels[skill] : nullptr;
+    }
     // The chosen soldier's model, standing in the screen's lower left (the model index it was
     // built for, -1: none).
     const ModelPreview& GetPreview() const { return preview; }

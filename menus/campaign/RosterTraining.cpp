@@ -65,8 +65,9 @@ int RosterTraining::Enter()
         context.flow.GoTo(ScreenId::MainMenu);
         return 0;
     }
-    LoadBackdrop((std::string(folder) + "backdrop.tga").c_str());
-    emptySlot = LoadBitmap((std::string(folder) + "EmptySlot.tga").c_str());
+    const LoadFailure failure{LoadFailure::Says::BitmapError};
+    LoadBackdrop((std::string(folder) + "backdrop.tga").c_str(), failure);
+    emptySlot = LoadBitmap((std::string(folder) + "EmptySlot.tga").c_str(), failure);
     const int emptyWidth = emptySlot->GetWidth(), emptyHeight = emptySlot->GetHeight();
     for (int i = 0; i < PlaceCount; ++i) {
         const int x = PlaceX(i), y = PlaceY(i);
@@ -142,12 +143,12 @@ void RosterTraining::ScreenDraw()
         }
         const SoldierRecord& soldier = *place.soldier;
         int portraitWidth = 0;
-        std::string error;
-        if (D3DBitmap* portrait = portraits.Get(soldier.iconPath, &error)) {
+        if (D3DBitmap* portrait = portraits.Get(soldier.iconPath)) {
             portrait->CopyTo(x + 8, y + 10, device->GetBackBuffer());
             portraitWidth = portrait->GetWidth();
-        } else if (!error.empty()) {
-            application->ShowMessageText(0, error.c_str());
+        } else {
+            // The reason stands as a notice while the place stays without its portrait.
+            application->ShowMessageText(-1, portraits.Failure(soldier.iconPath).c_str());
         }
         if (font) {
             std::string text = campaign.Roster().DescribeSoldier(soldier, -1, true, true);

@@ -1,6 +1,7 @@
 #include "menus/campaign/SkillLabels.h"
 
 #include "app/framework/TextLabel.h"
+#include "engine/font/BitmapFont.h"
 
 namespace {
 
@@ -19,9 +20,10 @@ void AddSkillLabels(int x, int y, BitmapFont* font, const std::function<TextLabe
         auto label = std::make_unique<TextLabel>(x, y + int(float(height) * LabelScale), font, info.name);
         label->normalColour = 0xFF000000;
         label->hoverColour = 0xFF4C4C4C;
-        label->scale = LabelScale;
+        label->SetScale(LabelScale);
         label->SetTooltip(info.description);
-        height += label->height;
+        // The rows stand a scaled line apart, counted from the first so that no rounding adds up.
+        height += font->GetLineHeight();
         labels[skill] = add(std::move(label));
     }
 }

@@ -15,9 +15,9 @@
 
 namespace {
 
-D3DBitmap* LoadMenuBitmap(Device* device, const char* requested)
+D3DBitmap* LoadMenuBitmap(Device* device, const char* requested, const LoadFailure& failure)
 {
-    return MenuParts::LoadPicture(device, MenuScreen::ResolveMenuPath(requested));
+    return MenuParts::LoadPicture(device, requested ? requested : "", MenuScreen::ResolveMenuPath(requested), failure);
 }
 
 } // namespace
@@ -39,21 +39,21 @@ std::string MenuScreen::ResolveMenuPath(const char* path)
     return path;
 }
 
-void MenuScreen::LoadBackdrop(const char* path)
+void MenuScreen::LoadBackdrop(const char* path, const LoadFailure& failure)
 {
     if (backdrop) {
         backdrop->Destroy();
         backdrop = nullptr;
     }
-    backdrop = LoadMenuBitmap(context.application.GetDevice(), path);
+    backdrop = LoadMenuBitmap(context.application.GetDevice(), path, failure);
     Device* device = context.application.GetDevice();
     x0 = device->GetTargetWidth() / 2 - backdrop->GetWidth() / 2;
     y0 = device->GetTargetHeight() / 2 - backdrop->GetHeight() / 2;
 }
 
-D3DBitmap* MenuScreen::LoadBitmap(const char* path)
+D3DBitmap* MenuScreen::LoadBitmap(const char* path, const LoadFailure& failure)
 {
-    D3DBitmap* bitmap = LoadMenuBitmap(context.application.GetDevice(), path);
+    D3DBitmap* bitmap = LoadMenuBitmap(context.application.GetDevice(), path, failure);
     bitmaps.push_back(bitmap);
     return bitmap;
 }

@@ -4,6 +4,7 @@
 #include "app/framework/ImageButton.h"
 #include "app/framework/Widget.h"
 #include "menus/common/ScreenFlow.h"
+#include "menus/flow/MenuParts.h"
 
 #include <functional>
 #include <memory>
@@ -84,10 +85,10 @@ protected:
     static void DrawChatLine();
 
     // Loads the backdrop in the back buffer's format and computes the origin; throws q3DError
-    // "Can't load <path>" with the path that was tried.
-    void LoadBackdrop(const char* path);
+    // with the failure's text ("Can't load <path>" with the path as the screen names it).
+    void LoadBackdrop(const char* path, const LoadFailure& failure = {});
     // Another bitmap owned by the screen until ReleaseAll; throws q3DError as LoadBackdrop.
-    D3DBitmap* LoadBitmap(const char* path);
+    D3DBitmap* LoadBitmap(const char* path, const LoadFailure& failure = {});
     // A button from folder + name + ".tga" (normal, optional when withNormal is false), "O.tga"
     // (hover) and "D.tga" (pressed), placed at (x, y) as given (the caller adds the origin) and
     // registered. Throws the button's q3DError for a missing image.

@@ -17,9 +17,6 @@ namespace {
 
 constexpr int ListX = 210;
 constexpr int ListY = 115;
-// A row answers across the list box up to the scroll bar, not only over its title's letters: a
-// click right of a short title, or between words, is meant for that row.
-constexpr int ListRight = 580;
 constexpr int SelectedY = 84;
 constexpr float RowScale = 14.0f / 17.0f;
 
@@ -31,21 +28,30 @@ void DrawInColour(Device* device, BitmapFont* font, float red, float green, floa
 
 } // namespace
 
-int MissionListScreen::RowHeight() const
+int MissionListScreen::RowTop(int row) const
 {
+    // Each row's place is taken from the first row's, so that the rounding of a scaled line does
+    // not add up down the list.
     BitmapFont* font = context.application.GetFont(Application::CourierMedium);
-    const int height = font ? int(float(font->GetLineHeight()) * RowScale) : 14;
-    return std::max(height, 1);
+    const int height = font ? font->GetLineHeight() : 17;
+    return ListY + row * height * 14 / 17;
 }
 
 int MissionListScreen::RowAt(int x, int y) const
 {
     x -= X0(), y -= Y0();
-    if (y < ListY || x < ListX || x >= ListRight)
+    if (x < ListX)
         return -1;
-    const int row = (y - ListY) / RowHeight();
-    const int index = firstVisible + row;
-    return row < visibleRows && index >= 0 && index < int(entries.size()) ? index : -1;
+    BitmapFont* font = context.application.GetFont(Application::CourierMedium);
+    for (int row = 0; row < visibleRows && firstVisible + row < int(entries.size()); ++row) {
+        if (y < RowTop(row) || y >= RowTop(row + 1))
+            continue;
+        // A row answers over its title only.
+        const int index = firstVisible + row;
+        const int width = font ? int(float(font->GetTextWidth(entries[index].title.c_str())) * RowScale) : 0;
+        return x < ListX + width ? index : -1;
+    }
+    return -1;
 }
 
 void MissionListScreen::Select(int index)
@@ -114,7 +120,7 @@ void MissionListScreen::ScreenDraw()
             const int index = firstVisible + row;
             const bool hot = index == hovered;
             DrawInColour(device, font, hot ? 0.8f : 0.0f, hot ? 0.1333f : 0.0f, hot ? 0.1333f : 0.0f, X0() + ListX,
-                         Y0() + ListY + row * RowHeight(), RowScale, entries[index].title.c_str());
+                         Y0() + RowTop(row), RowScale, entries[index].title.c_str());
         }
     });
 }

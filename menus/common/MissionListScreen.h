@@ -8,7 +8,7 @@
 // A menu that lists missions by title and starts the chosen one through the briefing: the user
 // missions and the tutorials. The list sits at fixed places of the backdrop (titles from
 // (210, 115), the selected title at (210, 84)), so that it stays on the art in a larger window;
-// a row is picked with a click, a double click or a click and Enter.
+// a row is picked over its title with a click, a double click or a click and Enter.
 class MissionListScreen : public MenuScreen {
 public:
     static constexpr int MaxEntries = 256;
@@ -64,5 +64,6 @@ protected:
     bool ScreenKeyDown(int code) override;
 
 private:
-    int RowHeight() const;
+    // The top of a visible row, from the origin.
+    int RowTop(int row) const;
 };

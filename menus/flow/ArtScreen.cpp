@@ -24,9 +24,9 @@ void ArtScreen::LoadArt(const std::string& backdropPath, const std::string& pict
 {
     origin = MenuOrigin::Centred(context.application.GetDevice());
     backdrop = parts.Bitmap(backdropPath);
-    picture = parts.Bitmap(picturePath);
-    top = parts.Bitmap(topPath);
-    bottom = parts.Bitmap(bottomPath);
+    picture = parts.Bitmap(picturePath, {LoadFailure::Says::CantLoadBecause});
+    top = parts.Bitmap(topPath, {LoadFailure::Says::CantLoadBecause});
+    bottom = parts.Bitmap(bottomPath, {LoadFailure::Says::BitmapError});
 }
 
 ImageButton* ArtScreen::AddButton(int x, int y, const std::string& base)

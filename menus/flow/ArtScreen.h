@@ -31,7 +31,9 @@ protected:
     void ScreenDraw() override;
 
     // Loads the backdrop, the picture and the strips ("Menus/..." paths are tried under
-    // "GameData/" too); throws q3DError naming the path that failed.
+    // "GameData/" too); throws q3DError naming the path that failed ("Can't load" it, with the
+    // bitmap's reason for the picture and the top strip) or, for the bottom strip, the bitmap's
+    // own error text.
     void LoadArt(const std::string& backdropPath, const std::string& picturePath, const std::string& topPath,
                  const std::string& bottomPath);
     // A hover-and-pressed button at (x, y) of the layout.

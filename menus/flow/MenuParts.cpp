@@ -28,17 +28,38 @@ D3DBitmap* MenuParts::OptionalBitmap(const std::string& path)
     }
 }
 
-D3DBitmap* MenuParts::LoadPicture(Device* device, const std::string& path)
+std::string LoadFailure::Say(const std::string& named, const char* bitmapError) const
+{
+    const std::string because = bitmapError ? bitmapError : "";
+    switch (says) {
+    case Says::CantLoadBecause:
+        return "Can't load " + named + ": " + because;
+    case Says::Path:
+        return named;
+    case Says::BitmapError:
+        // A bitmap that could not even be made has no error of its own to tell.
+        return because.empty() ? "Can't load " + named : because;
+    case Says::Given:
+        return given;
+    case Says::CantLoad:
+        break;
+    }
+    return "Can't load " + named;
+}
+
+D3DBitmap* MenuParts::LoadPicture(Device* device, const std::string& named, const std::string& path,
+                                  const LoadFailure& failure)
 {
     D3DBitmap* bitmap = nullptr;
     if (device)
         device->CreateRenderTargetBitmap(&bitmap);
     if (!bitmap)
-        throw q3DError("Can't load %s", path.c_str());
+        throw q3DError("%s", failure.Say(named, nullptr).c_str());
     D3DBitmap* backBuffer = device->GetBackBuffer();
     if (bitmap->Load(path.c_str(), backBuffer ? backBuffer->GetFormat() : 0, 0) < 0) {
+        const std::string text = failure.Say(named, bitmap->GetLastError());
         bitmap->Destroy();
-        throw q3DError("Can't load %s", path.c_str());
+        throw q3DError("%s", text.c_str());
     }
     // A picture loaded from a file keeps its bytes as the file has them, and each copy onto the
     // back buffer is then drawn through a conversion. Bound once as a render target, it takes the
@@ -51,13 +72,13 @@ D3DBitmap* MenuParts::LoadPicture(Device* device, const std::string& path)
 
 MenuParts::MenuParts(Application& application) : application(application) {}
 
-D3DBitmap* MenuParts::Bitmap(const std::string& given)
+D3DBitmap* MenuParts::Bitmap(const std::string& given, const LoadFailure& failure)
 {
     Device* device = application.GetDevice();
     // Without a device nothing is drawn, so nothing is loaded (the screens' logic runs headless).
     if (!device)
         return nullptr;
-    D3DBitmap* bitmap = LoadPicture(device, ResolveMenuPath(given));
+    D3DBitmap* bitmap = LoadPicture(device, given, ResolveMenuPath(given), failure);
     bitmaps.push_back(bitmap);
     return bitmap;
 }

@@ -10,6 +10,31 @@ class Device;
 class ImageButton;
 class Widget;
 
+// What a screen says when one of its pictures does not load, the path being the one the screen
+// names (before a "Menus/..." path is tried under "GameData/").
+struct LoadFailure {
+    enum class Says {
+        CantLoad,        // "Can't load <path>"
+        CantLoadBecause, // "Can't load <path>: <the bitmap's error text>"
+        Path,            // the path alone
+        BitmapError,     // the bitmap's own error text
+        Given,           // the text below as it stands
+    };
+    Says says = Says::CantLoad;
+    std::string given;
+
+    LoadFailure() = default;
+    LoadFailure(Says says) : says(says) {}
+    static LoadFailure Text(std::string text)
+    {
+        LoadFailure failure(Says::Given);
+        failure.given = std::move(text);
+        return failure;
+    }
+    // The text for a picture named so whose bitmap said bitmapError (null or empty: nothing).
+    std::string Say(const std::string& named, const char* bitmapError) const;
+};
+
 // What one screen holds from Enter to Leave: its bitmaps and its widgets, the widgets registered
 // with the application for hover, tooltip and click sound. Release (or the destructor) removes
 // and frees everything, so a screen that is not current holds no device resources.
@@ -20,13 +45,14 @@ public:
     MenuParts& operator=(const MenuParts&) = delete;
     ~MenuParts();
 
-    // Loads a bitmap in the back buffer's format; throws q3DError "Can't load %s" (the path
-    // tried). A "Menus/..." path that does not exist is tried as "GameData/Menus/...". Null
-    // when the application has no device.
-    D3DBitmap* Bitmap(const std::string& path);
-    // A picture in the back buffer's format for copying onto it, owned by the caller; throws
-    // q3DError "Can't load %s" with the path.
-    static D3DBitmap* LoadPicture(Device* device, const std::string& path);
+    // Loads a bitmap in the back buffer's format; throws q3DError with the failure's text. A
+    // "Menus/..." path that does not exist is tried as "GameData/Menus/...". Null when the
+    // application has no device.
+    D3DBitmap* Bitmap(const std::string& path, const LoadFailure& failure = {});
+    // A picture in the back buffer's format for copying onto it, owned by the caller, loaded from
+    // path (the file found for the one named); throws q3DError with the failure's text.
+    static D3DBitmap* LoadPicture(Device* device, const std::string& named, const std::string& path,
+                                  const LoadFailure& failure = {});
     // As Bitmap, but null instead of an error.
     D3DBitmap* OptionalBitmap(const std::string& path);
     // A button of "<base>D.tga" (pressed), "<base>O.tga" (hover) and, with normalImage,

@@ -35,7 +35,6 @@
 namespace {
 
 constexpr const char* folder = "GameData/Menus/PlayerConfig/";
-constexpr int GridTop = 333; // the item grid's top edge on the backdrop
 constexpr const char* defaultName = "Player Config Default";
 constexpr float LabelScale = 12.0f / 17.0f;
 constexpr int CellWidth = 71, CellHeight = 22, CellPitchX = 81, CellPitchY = 32;
@@ -142,8 +141,8 @@ int PlayerConfig::Enter()
     overRunningGame = escapeMenu && application->GetPreviousState() == escapeMenu && missionUnder &&
                       context.mission.running.IsNetworkGame() && context.mission.life.IsLevelLoaded();
 
-    LoadBackdrop((std::string(folder) + "backdrop.tga").c_str());
-    overlay = LoadBitmap((std::string(folder) + "modelOverlay.tga").c_str());
+    LoadBackdrop((std::string(folder) + "backdrop.tga").c_str(), {LoadFailure::Says::Path});
+    overlay = LoadBitmap((std::string(folder) + "modelOverlay.tga").c_str(), {LoadFailure::Says::Path});
     const int ox = X0(), oy = Y0();
     BitmapFont* font = application->GetFont(Application::CourierMedium);
 
@@ -154,12 +153,9 @@ int PlayerConfig::Enter()
         accept = AddButton(folder, "RecruitMember", ox + 501, oy + 561);
         cancel = AddButton(folder, "Cancel", ox + 220, oy + 561);
     }
-    // The tabs end where the grid begins: a tall tab with its name on it is clickable by its name.
     categoryButtons[0] = AddButton(folder, "PrimaryWeapons", ox + 85, oy + 326);
     categoryButtons[1] = AddButton(folder, "SecondaryWeapons", ox + 206, oy + 325);
     categoryButtons[2] = AddButton(folder, "Items", ox + 344, oy + 325);
-    for (Widget* tab : categoryButtons)
-        tab->y = std::min(tab->y, oy + GridTop - tab->height);
 
     for (TextLabel*& label : modelLabels)
         label = nullptr;
@@ -170,8 +166,8 @@ int PlayerConfig::Enter()
             auto label = std::make_unique<TextLabel>(ox + 87, y, font, campaign.Roster().GetModelName(i));
             label->normalColour = 0xFF000000;
             label->hoverColour = 0xFFD42121;
-            label->scale = LabelScale;
-            y += int(float(label->height) * LabelScale);
+            label->SetScale(LabelScale);
+            y += label->height;
             modelLabels[i] = AddWidget(std::move(label));
         }
         // One position per model.
@@ -182,7 +178,7 @@ int PlayerConfig::Enter()
     if (font) {
         auto label = std::make_unique<TextLabel>(ox + 565, oy + 48, font, Options::Instance()->GetPlayerName());
         label->normalColour = label->hoverColour = 0xFFCCCCCC;
-        label->scale = LabelScale;
+        label->SetScale(LabelScale);
         label->visible = !campaignMode;
         nameLabel = AddWidget(std::move(label));
     }
@@ -323,14 +319,15 @@ void PlayerConfig::ScreenDraw()
     DrawBackdrop();
     if (!campaignMode && overlay)
         overlay->CopyTo(ox + 72, oy + 89, device->GetBackBuffer());
-    preview.Draw(device, ox + PreviewX, oy + PreviewY, PreviewWidth, PreviewHeight, 3.1415927f / 4.0f);
+    // Only the depth is cleared: the soldier stands on the backdrop's own art.
+    preview.Draw(device, ox + PreviewX, oy + PreviewY, PreviewWidth, PreviewHeight, 3.1415927f / 4.0f, false);
     BitmapFont* font = application->GetFont(Application::CourierMedium);
 
     for (int slot = 0; slot < LoadoutSlots; ++slot) {
         const ItemDefinition* item = items.Find(record.itemNames[slot + 1]);
         char tooltip[Widget::TooltipSize] = {};
         if (item) {
-            DrawPictureInCell(device, icons.Get(item->iconPath), ox + 252, oy + 127 + 32 * slot, IconCellWidth - 17,
+            DrawPictureInCell(device, icons.Get(item->iconPath), ox + 252, oy + 127 + 32 * slot, IconCellWidth,
                               IconCellHeight);
             std::snprintf(tooltip, sizeof tooltip, "%s (%.1f lbs)", item->displayText, item->totalWeight);
         }
@@ -407,7 +404,7 @@ void PlayerConfig::ScreenDraw()
         }
     }
     if (WaitingForHostToStart(context.mission.running))
-        application->ShowCenterMessage(1.0f, 1.0f, 1.0f, "Waiting for the server to start the game.", 100);
+        application->ShowMessageText(-1, "Waiting for the server to start the game.");
     players.Draw(NetworkClient::IsConnected());
 }
 
@@ -444,8 +441,6 @@ void PlayerConfig::MouseUp(int button, int x, int y, float secondsSincePress)
     for (int c = 0; c < 3; ++c)
         if (categoryButtons[c] && categoryButtons[c]->HitTest(x, y)) {
             category = c;
-            if (itemBar)
-                itemBar->SetPosition(0);
             return;
         }
     // The newest widget wins where the loadout cells overlap: the higher slot.

@@ -80,6 +80,8 @@ public:
     int GetCategory() const { return category; }
     bool IsCampaignMode() const { return campaignMode; }
     TextLabel* GetNameLabel() const { return nameLabel; }
+    TextLabel* GetModelLabel(int i) const { return i >= 0 && i < ModelLabels ? modelLabels[i] : nullptr; }
+    int GetChosenModel() const { return chosenModel; }
     bool IsEditingName() const { return editingName; }
     ScrollBar* GetModelBar() const { return modelBar; }
     // The soldier's model as the preview box shows it (the model index it was built for, -1:

@@ -304,7 +304,9 @@ int EnterHighScoreState::Enter()
     // An empty name buzzes: a missing sound fails entering the screen, not the key later.
     context.buzzer.Load();
     Application* application = &context.application;
-    LoadBackdrop("GameData/Menus/EnterHighScore/backdrop.tga");
+    // The message spells the folder with a small h; kept as it stands.
+    LoadBackdrop("GameData/Menus/EnterHighScore/backdrop.tga",
+                 LoadFailure::Text("Can't load GameData/Menus/EnterhighScore/backdrop.tga"));
     SetBackButton(AddButton("GameData/Menus/EnterHighScore/", "Continue", X0() + 362, Y0() + 561));
     auto label = std::make_unique<TextLabel>(X0() + 220, Y0() + 220, application->GetFont(Application::CourierMedium), "Name:");
     label->normalColour = label->hoverColour = 0xFF000000;

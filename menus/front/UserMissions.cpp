@@ -124,7 +124,7 @@ int UserMissions::Enter()
     SetAcceptButton(AddButton(folder, "Load", ox + 512, oy + 561));
     auto label = [&](int y, const char* text) {
         auto made = std::make_unique<TextLabel>(ox + 315, oy + y, application->GetFont(Application::CourierMedium), text);
-        made->scale = LabelScale;
+        made->SetScale(LabelScale);
         made->normalColour = 0xFF000000;
         made->hoverColour = 0xFFCC2121;
         return AddWidget(std::move(made));

@@ -105,14 +105,9 @@ void Log(Device* device, const char* format, const std::string& text)
         device->Log(format, text.c_str());
 }
 
-// A label's text with its size as drawn: the label measures at the font's own size, and the
-// screen draws it smaller, so that the labels one row apart do not reach into each other's rows.
-void Show(TextLabel* label, const char* text)
-{
-    label->SetText(text);
-    label->width = int(float(label->width) * label->scale);
-    label->height = int(float(label->height) * label->scale);
-}
+// A label's text; the label measures it at the size it is drawn, so that the labels one row
+// apart do not reach into each other's rows.
+void Show(TextLabel* label, const char* text) { label->SetText(text); }
 
 void CopyOut(const std::string& text, char* buffer, std::size_t size)
 {
@@ -186,7 +181,7 @@ void HostGame::SetDefaults()
 TextLabel* HostGame::AddLabel(int x, int y, const char* text, const char* helpText)
 {
     auto label = std::make_unique<TextLabel>(X0() + x, Y0() + y, context.application.GetFont(Application::CourierMedium), text);
-    label->scale = LabelScale;
+    label->SetScale(LabelScale);
     Show(label.get(), text);
     label->normalColour = Black;
     label->hoverColour = Hover;

@@ -14,7 +14,6 @@ namespace {
 
 constexpr const char* folder = "GameData/Menus/SelectWeapons/";
 constexpr float RowScale = 0.8f;
-constexpr int RowWidth = 370;
 
 } // namespace
 
@@ -50,9 +49,11 @@ int SelectWeapons::Enter()
         FillFromItemDefinitions(Items());
     scrollBar->SetCount(int(Items().Count()));
     for (int k = 0; k < VisibleRows; ++k) {
-        auto row = std::make_unique<TextLabel>(ox + 210, oy + 115 + 17 * k, application->GetFont(Application::CourierMedium), "");
-        row->scale = RowScale;
-        row->normalColour = 0xFFB2B2B2;
+        auto row = std::make_unique<TextLabel>(0, 0, nullptr, "");
+        row->InitEmpty();
+        row->SetFont(application->GetFont(Application::CourierMedium), RowScale);
+        row->x = ox + 210;
+        row->y = oy + 115 + 17 * k;
         row->hoverColour = 0xFFCC2121;
         rows[k] = AddWidget(std::move(row));
     }
@@ -81,7 +82,6 @@ void SelectWeapons::ScreenUpdate()
         rows[k]->visible = index < items.size();
         if (rows[k]->visible) {
             rows[k]->SetText((items[index].name + (items[index].allowed ? " - Allowed" : " - Disallowed")).c_str());
-            rows[k]->width = RowWidth;
         }
     }
 }
@@ -104,7 +104,7 @@ void SelectWeapons::MouseUp(int button, int x, int y, float secondsSincePress)
     Widget* widget = context.application.FindWidgetAt(x, y, 0);
     const int first = scrollBar ? scrollBar->GetPosition() : 0;
     for (int k = 0; k < VisibleRows; ++k)
-        if (widget && widget == rows[k] && button == 0) {
+        if (widget && widget == rows[k]) {
             const std::size_t index = std::size_t(first + k);
             if (index < Items().Count())
                 Items().SetAllowed(index, !Items().Items()[index].allowed);

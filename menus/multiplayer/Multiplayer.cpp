@@ -42,7 +42,7 @@ int Multiplayer::Enter()
     BitmapFont* font = application->GetFont(Application::CourierMedium);
     auto label = [&](int x, int y, const char* text) {
         auto made = std::make_unique<TextLabel>(ox + x, oy + y, font, text);
-        made->scale = LabelScale;
+        made->SetScale(LabelScale);
         made->SetText(text);
         made->normalColour = Black;
         made->hoverColour = Red;

@@ -46,7 +46,7 @@ ServerInfoDisplay::ServerInfoDisplay(Application& application) : application(app
     BitmapFont* font = application.GetFont(Application::ArialSmall);
     for (int i = 0; i < 5; ++i) {
         labels[i] = std::make_unique<TextLabel>(LabelX[i], 0, font, "");
-        labels[i]->scale = LabelScale;
+        labels[i]->SetScale(LabelScale);
         labels[i]->normalColour = labels[i]->hoverColour = 0xFF000000u;
         application.AddWidget(labels[i].get());
     }

@@ -90,7 +90,7 @@ void ServerList::CreateWidgets()
     BitmapFont* font = application->GetFont(Application::CourierMedium);
     auto label = [&](int y) {
         auto made = std::make_unique<TextLabel>(ox + 10, oy + y, font, "");
-        made->scale = FilterScale;
+        made->SetScale(FilterScale);
         made->normalColour = Black;
         made->hoverColour = Red;
         return AddWidget(std::move(made));

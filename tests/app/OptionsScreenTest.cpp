@@ -530,7 +530,7 @@ TEST_F(OptionsScreenTest, TheKeysPagesTextsAndButtonsStandApart)
     ASSERT_EQ(screen->GetPage(), OptionsScreen::ControlsPage);
     BitmapFont* font = application->GetFont(Application::CourierMedium);
     ASSERT_NE(font, nullptr);
-    const float scale = screen->GetResetLabel()->scale;
+    const float scale = screen->GetResetLabel()->GetScale();
     struct Box {
         std::string name;
         int left, top, right, bottom;

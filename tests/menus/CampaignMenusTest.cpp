@@ -8,6 +8,8 @@
 #include "app/framework/Options.h"
 #include "app/framework/OptionsTables.h"
 #include "app/framework/ScrollBar.h"
+#include "app/framework/TextLabel.h"
+#include "engine/font/BitmapFont.h"
 #include "menus/campaign/CampaignAccess.h"
 #include "menus/campaign/CampaignScreen.h"
 #include "menus/campaign/PlanningScreen.h"
@@ -340,18 +342,20 @@ TEST_F(CampaignMenus, TheFitOutShowsTheSoldiersModelInItsBox)
     Turn();
     ASSERT_TRUE(config->GetPreview().IsBuilt());
     EXPECT_EQ(config->GetPreview().GetModelName(), "us01");
-    // The box is grey where the model is not, and the model stands in its middle.
+    // The box shows the backdrop's art where the model is not, and the model stands in its middle.
     const int left = config->X0() + PlayerConfig::PreviewX, top = config->Y0() + PlayerConfig::PreviewY;
-    const std::uint32_t grey = ModelPreview::ClearColour & 0xFFFFFF;
-    EXPECT_EQ(BackBufferPixel(left + 3, top + 3), grey);
-    EXPECT_EQ(BackBufferPixel(left + PlayerConfig::PreviewWidth - 4, top + PlayerConfig::PreviewHeight - 4), grey);
+    D3DBitmap* art = config->GetBackdrop();
+    ASSERT_NE(art, nullptr);
+    const int right = PlayerConfig::PreviewX + PlayerConfig::PreviewWidth - 4;
+    const int bottom = PlayerConfig::PreviewY + PlayerConfig::PreviewHeight - 4;
+    EXPECT_EQ(BackBufferPixel(left + 3, top + 3), Pixel(art, PlayerConfig::PreviewX + 3, PlayerConfig::PreviewY + 3));
+    EXPECT_EQ(BackBufferPixel(config->X0() + right, config->Y0() + bottom), Pixel(art, right, bottom));
+    EXPECT_NE(BackBufferPixel(left + 3, top + 3), ModelPreview::ClearColour & 0xFFFFFF);
     int model = 0;
-    for (int y = top; y < top + PlayerConfig::PreviewHeight; ++y)
-        for (int x = left + 100; x < left + 150; ++x)
-            model += BackBufferPixel(x, y) != grey;
-    EXPECT_GT(model, 500) << "no model in the box";
-    // Outside the box the screen's own art stays.
-    EXPECT_NE(BackBufferPixel(left - 20, top + 200), grey);
+    for (int y = 0; y < PlayerConfig::PreviewHeight; y += 2)
+        for (int x = 100; x < 150; x += 2)
+            model += BackBufferPixel(left + x, top + y) != Pixel(art, PlayerConfig::PreviewX + x, PlayerConfig::PreviewY + y);
+    EXPECT_GT(model, 125) << "no model in the box";
     // The camera, view and viewport are given back: the rest of the screen draws as before.
     int vx = -1, vy = -1, vw = 0, vh = 0;
     device->GetViewport(&vx, &vy, &vw, &vh);
@@ -374,14 +378,17 @@ TEST_F(CampaignMenus, TheFitOutInASmallWindowDrawsThePartOfTheBoxThatFits)
         Turn();
     ASSERT_TRUE(config->GetPreview().IsBuilt());
     EXPECT_EQ(Log().find("Error setting viewport"), std::string::npos) << Log();
-    // The box stands from x 334 and from y -123: its shown part is grey, left of it the screen.
+    // The box stands from x 334 and from y -123: its shown part shows the backdrop's art and the
+    // model, left of it the rest of the screen.
     const int left = config->X0() + PlayerConfig::PreviewX, top = config->Y0() + PlayerConfig::PreviewY;
     ASSERT_LT(top, 0);
     ASSERT_GT(left + PlayerConfig::PreviewWidth, 400);
-    const std::uint32_t grey = ModelPreview::ClearColour & 0xFFFFFF;
-    EXPECT_EQ(BackBufferPixel(left + 2, 2), grey);
-    EXPECT_EQ(BackBufferPixel(399, top + PlayerConfig::PreviewHeight - 3), grey);
-    EXPECT_NE(BackBufferPixel(left - 20, 100), grey);
+    D3DBitmap* art = config->GetBackdrop();
+    ASSERT_NE(art, nullptr);
+    EXPECT_EQ(BackBufferPixel(left + 2, 2), Pixel(art, PlayerConfig::PreviewX + 2, 2 - config->Y0()));
+    const int bottom = top + PlayerConfig::PreviewHeight - 3;
+    EXPECT_EQ(BackBufferPixel(399, bottom), Pixel(art, 399 - config->X0(), bottom - config->Y0()));
+    EXPECT_EQ(BackBufferPixel(left - 20, 100), Pixel(art, PlayerConfig::PreviewX - 20, 100 - config->Y0()));
     int vx = -1, vy = -1, vw = 0, vh = 0;
     device->GetViewport(&vx, &vy, &vw, &vh);
     EXPECT_EQ(vw, 400);
@@ -514,3 +521,81 @@ TEST_F(CampaignMenus, TheCampaignsScreensComeUpAt800By600FromALevelsMode)
         TearDown();
     }
 }
+
+namespace {
+
+// Labels drawn smaller than their font answer only where their text stands: each is the scaled
+// size of its text, and one stands below the other without sharing a pixel row.
+void ExpectScaledAndApart(const std::vector<TextLabel*>& labels, float scale)
+{
+    ASSERT_GE(labels.size(), 2u);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(labels[i], nullptr);
+        BitmapFont* font = labels[i]->font;
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(labels[i]->height, int(float(font->GetLineHeight()) * scale));
+        EXPECT_EQ(labels[i]->width, int(float(font->GetTextWidth(labels[i]->GetText())) * scale));
+        if (i > 0) {
+            EXPECT_GE(labels[i]->y, labels[i - 1]->y + labels[i - 1]->height);
+        }
+    }
+}
+
+TEST_F(CampaignMenus, AClickLowOnAFitOutModelNameChoosesThatModel)
+{
+    Start(800, 600);
+    PlayerConfig* config = Screens().Get<PlayerConfig>();
+    application->SetState(config);
+    ASSERT_EQ(application->GetState(), config);
+    ASSERT_FALSE(config->IsCampaignMode());
+    Turn();
+    std::vector<TextLabel*> labels;
+    for (int i = 0; i < 3; ++i)
+        labels.push_back(config->GetModelLabel(i));
+    ExpectScaledAndApart(labels, 12.0f / 17.0f);
+    const int first = config->GetModelBar() ? config->GetModelBar()->GetPosition() : 0;
+    // The lowest row of the second name, just above the third: the second model, not the third.
+    PushClickAt(labels[1]->x + 2, labels[2]->y - 1);
+    EXPECT_EQ(config->GetChosenModel(), first + 1);
+    EXPECT_EQ(application->FindWidgetAt(labels[1]->x + 2, labels[2]->y - 1, 0), labels[1]);
+}
+
+TEST_F(CampaignMenus, TheRosterAnswersEveryButtonWhereItsPartsAreDrawn)
+{
+    StartCampaign(800, 600);
+    RosterSelection* roster = Screens().Get<RosterSelection>();
+    roster->SetMode(0);
+    application->SetState(roster);
+    ASSERT_EQ(application->GetState(), roster);
+    Turn();
+    // The right button picks a portrait as the left one does.
+    SoldierRecord* second = roster->GetSlotSoldier(1);
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(second->health > 0 && second->IsAvailable());
+    ASSERT_NE(roster->GetSoldier(), second);
+    PushClickAt(roster->SlotX(1) + 10, roster->SlotY() + 10, 1, true, SDL_BUTTON_RIGHT);
+    EXPECT_EQ(roster->GetSoldier(), second);
+    // A portrait that will not load: its reason stands as a notice on every frame it is missing.
+    SoldierRecord* third = roster->GetSlotSoldier(2);
+    ASSERT_NE(third, nullptr);
+    std::snprintf(third->iconPath, sizeof third->iconPath, "%s", "GameData/Portraits/Nobody.tga");
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        roster->Draw();
+        ASSERT_FALSE(application->GetNotices().empty());
+        const Application::Notice& notice = application->GetNotices().back();
+        EXPECT_NE(notice.text.find("Nobody.tga"), std::string::npos) << notice.text;
+        EXPECT_EQ(notice.time, -1);
+        Turn();
+    }
+    std::vector<TextLabel*> labels;
+    for (int skill = 0; skill < SoldierRecord::SkillCount; ++skill)
+        labels.push_back(roster->GetSkillLabel(skill));
+    ExpectScaledAndApart(labels, 12.0f / 17.0f);
+    // The rows stand a scaled line apart, each counted from the first.
+    const int line = labels[0]->font->GetLineHeight();
+    EXPECT_EQ(labels[9]->y, labels[0]->y + int(float(9 * line) * 12.0f / 17.0f));
+}
+
+} // namespace

@@ -111,12 +111,14 @@ protected:
         ASSERT_NE(item, nullptr) << "the fit-out offers equipment";
         const Widget* cell = config->GetGridCell(0, 0);
         const Widget* slot = config->GetLoadoutCell(4);
-        program.Drag(cell->x + 5, cell->y + 5, slot->x + 5, slot->y + slot->height - 5);
+        // Below the tabs, which stand over the grid's first row and take a press there.
+        const int cellY = cell->y + cell->height - 5;
+        program.Drag(cell->x + 5, cellY, slot->x + 5, slot->y + slot->height - 5);
         EXPECT_STREQ(config->GetSoldier().itemNames[5], item->name);
         // A piece of equipment does not go into the primary weapon's slot.
         const std::string primary = config->GetSoldier().itemNames[1];
         const Widget* first = config->GetLoadoutCell(0);
-        program.Drag(cell->x + 5, cell->y + 5, first->x + 5, first->y + 5);
+        program.Drag(cell->x + 5, cellY, first->x + 5, first->y + 5);
         EXPECT_EQ(config->GetSoldier().itemNames[1], primary);
         const std::string fitted = item->name;
         ASSERT_TRUE(program.ClickWidget(config->GetAcceptButton()));

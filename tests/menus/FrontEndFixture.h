@@ -118,14 +118,14 @@ public:
     }
 
     // Without a turn the events are only dispatched: the screen they lead to has not run a frame.
-    void PushClickAt(int x, int y, int clicks = 1, bool turn = true)
+    void PushClickAt(int x, int y, int clicks = 1, bool turn = true, Uint8 button = SDL_BUTTON_LEFT)
     {
         PushMove(x, y);
         for (bool down : {true, false}) {
             SDL_Event event{};
             event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
             event.button.windowID = SDL_GetWindowID(window->GetSdlWindow());
-            event.button.button = SDL_BUTTON_LEFT;
+            event.button.button = button;
             event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
             event.button.clicks = Uint8(clicks);
             event.button.x = x;

@@ -314,7 +314,7 @@ TEST_F(FrontEnd, LoadGamesDeletePromptReadsOnThePaper)
     }
 }
 
-TEST_F(FrontEnd, OneClickAnywhereOnARowOfTheListSelectsIt)
+TEST_F(FrontEnd, OneClickOnARowsTitleSelectsIt)
 {
     MainMenu* menu = ShowMainMenu(1024, 768);
     PushClick(menu->GetButton(MainMenu::SingleMissionButton));
@@ -324,19 +324,22 @@ TEST_F(FrontEnd, OneClickAnywhereOnARowOfTheListSelectsIt)
     const int demo = FindEntry(missions, "Maps/Demo/mission.mis");
     ASSERT_GE(campaign, 0);
     ASSERT_GE(demo, 0);
+    // Rows stand a scaled line apart, each placed from the first.
+    const int line = application->GetFont(Application::CourierMedium)->GetLineHeight();
+    for (int row = 0; row < int(missions->GetEntries().size()) && row < 21; ++row)
+        EXPECT_EQ(RowY(missions, row), missions->Y0() + 115 + row * line * 14 / 17 + 1) << row;
     // Columns are offsets from the list's left edge (210 on the art); the short title ends near 290.
     struct Case {
         const char* name;
-        int entry;
         int column;
         int row; // the entry whose line is clicked
         int selected;
     } cases[] = {
-        {"on the title", campaign, 2, campaign, campaign},
-        {"right of a short title", campaign, 215, campaign, campaign},
-        {"on another row's far end", demo, 360, demo, demo},
-        {"left of the list keeps the choice", demo, -30, campaign, demo},
-        {"on the scroll bar's side keeps it", demo, 380, campaign, demo},
+        {"on the title", 2, campaign, campaign},
+        {"on another row's title", 10, demo, demo},
+        {"right of a short title keeps the choice", 215, campaign, demo},
+        {"left of the list keeps the choice", -30, campaign, demo},
+        {"on the scroll bar's side keeps it", 380, campaign, demo},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -345,7 +348,7 @@ TEST_F(FrontEnd, OneClickAnywhereOnARowOfTheListSelectsIt)
         EXPECT_EQ(missions->GetSelectedIndex(), c.selected);
     }
     // The chosen row starts with the Start button.
-    PushClickAt(missions->X0() + 210 + 360, RowY(missions, demo));
+    PushClickAt(missions->X0() + 210 + 10, RowY(missions, demo));
     ASSERT_EQ(missions->GetSelectedIndex(), demo);
     PushClickAt(missions->X0() + 560, missions->Y0() + 575, 1, false);
     EXPECT_STREQ(Mission().session.missionFile, "Maps/Demo/mission.mis");
@@ -609,3 +612,4 @@ TEST_F(FrontEnd, ACommandLineMapGoesFromTheBriefingToTheFitOut)
 }
 
 } // namespace
+

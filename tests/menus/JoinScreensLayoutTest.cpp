@@ -179,7 +179,7 @@ TEST_F(FrontEndTest, EachColumnOfTheServerListStandsUnderItsHead)
         for (int column = 0; column < 5; ++column) {
             SCOPED_TRACE(labels[column]->GetText());
             const int start = labels[column]->x;
-            const int end = start + int(float(font->GetTextWidth(labels[column]->GetText())) * labels[column]->scale);
+            const int end = start + int(float(font->GetTextWidth(labels[column]->GetText())) * labels[column]->GetScale());
             for (int other = 0; other < 5; ++other) {
                 const ImageButton& head = *list->GetButton(heads[other]);
                 const bool under = start >= head.x && start < head.x + head.width;

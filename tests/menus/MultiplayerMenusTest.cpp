@@ -264,14 +264,14 @@ protected:
 
     // Full screen, the window may be larger than the 800 x 600 the menus draw, which the program
     // stretches over it: a point of the menus is clicked where the window shows it.
-    void ClickAt(int x, int y)
+    void ClickAt(int x, int y, Uint8 button = SDL_BUTTON_LEFT)
     {
         int width = 0, height = 0;
         SDL_GetWindowSize(program.window->GetSdlWindow(), &width, &height);
         Device* device = program.application->GetDevice();
         const int targetWidth = device->GetTargetWidth(), targetHeight = device->GetTargetHeight();
         program.Click(x * width / targetWidth + width / (2 * targetWidth),
-                      y * height / targetHeight + height / (2 * targetHeight));
+                      y * height / targetHeight + height / (2 * targetHeight), button);
     }
 
     bool ClickWidget(const Widget* widget)
@@ -474,6 +474,16 @@ TEST_F(MultiplayerScreensTest, HostPathReachesTheWeaponsAndHostileClientConfigIs
     ASSERT_EQ(program.State(), weapons);
     ASSERT_TRUE(ClickWidget(weapons->GetRow(0)));
     EXPECT_NE(std::string(weapons->GetRow(0)->GetText()).find("- Disallowed"), std::string::npos);
+    // A row answers over its text only, and to any button: twice with the right one restores it.
+    const TextLabel* row = weapons->GetRow(1);
+    ASSERT_NE(row, nullptr);
+    const std::string allowed = row->GetText();
+    ClickAt(row->x + row->width + 20, row->y + row->height / 2);
+    EXPECT_EQ(row->GetText(), allowed);
+    ClickAt(row->x + row->width / 2, row->y + row->height / 2, SDL_BUTTON_RIGHT);
+    EXPECT_NE(std::string(row->GetText()).find("- Disallowed"), std::string::npos);
+    ClickAt(row->x + row->width / 2, row->y + row->height / 2, SDL_BUTTON_RIGHT);
+    EXPECT_EQ(row->GetText(), allowed);
     ASSERT_TRUE(ClickWidget(weapons->GetContinueButton()));
     ASSERT_EQ(program.State(), host);
     ServerSettings settings;
