@@ -88,14 +88,17 @@ int Debrief::Enter()
         return 0;
     }
     // A network game that changes maps goes on to the next one's briefing and fit-out with the
-    // session kept: the map cycle's choice, else the map the mission names to follow it.
+    // session kept: the map cycle's choice, else the map the mission names to follow it, else the
+    // mission the cycle has already made the current one (an empty path would leave nothing to
+    // enter).
     std::string next = std::move(nextMapPath);
     nextMapPath.clear();
     if (next.empty() && strcasecmp(definition.followUpMap, "None") != 0)
         next = definition.followUpMap;
     if (multiplayerLink && briefing) {
         multiplayerLink = false;
-        mission->SetMissionFile(next.c_str());
+        if (!next.empty())
+            mission->SetMissionFile(next.c_str());
         if (enterMapAtOnce && IsRemoteClient(mission->Role())) {
             statistics = {};
             outcomeLines.clear();
