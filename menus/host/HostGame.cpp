@@ -296,7 +296,9 @@ void HostGame::ReadConfigAgain()
     const AllowedItems chosen = config.items;
     config.playlists[0].clear();
     config.playlists[1].clear();
-    config.listed = listed;
+    // Without a file (or one that cannot be read) a listing asked for, by the command line too,
+    // stays asked for.
+    config.listed = listingRequested;
     ReadConfig();
     if (backFromWeapons)
         config.items = chosen;
