@@ -33,12 +33,9 @@ int RowY(int place)
     return CampaignDebriefing::RowY(place);
 }
 
-// Points drawn right-aligned, so that a long score keeps clear of the column beside it.
-void DrawPoints(BitmapFont* font, Device* device, int right, int y, float scale, std::int64_t points)
+void DrawPoints(BitmapFont* font, Device* device, int x, int y, float scale, std::int64_t points)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(points));
-    font->DrawText(device, right - int(float(font->GetTextWidth(text)) * scale), y, scale, text);
+    font->DrawTextScaledf(device, x, y, scale, "%lld", static_cast<long long>(points));
 }
 
 // The best campaign medal earned by the squad place (2 gold, 1 silver, 0 bronze), or -1.
@@ -189,7 +186,8 @@ void CampaignDebriefing::ScreenDraw()
             ++tip;
             x = ox + width + 133;
         }
-        int skipped = best >= 0 ? 1 : 0;
+        // Scrolled on, the campaign medal is hidden and as many of the others are skipped.
+        int skipped = 0;
         for (int medal = SoldierRecord::WoundMedal; medal <= SoldierRecord::MedalOfMud && tip < MedalRow; ++medal) {
             if (!campaign.IsMedalEarned(medal, place))
                 continue;
@@ -216,13 +214,13 @@ void CampaignDebriefing::ScreenDraw()
         ++shown;
         font->DrawText(device, ox + 400, y, NameScale, CampaignScore::GetCounterLabel(i));
         font->DrawTextScaledf(device, ox + CountX, y, NameScale, "%i x %i", CampaignScore::GetCounterWeight(i), count);
-        DrawPoints(font, device, ox + PointsRight, y, NameScale, points);
+        DrawPoints(font, device, ox + PointsX, y, NameScale, points);
         y += line;
     }
     if (step >= BonusStep) {
         int total = 0;
         font->DrawText(device, ox + 400, y, TotalScale, "Total");
-        DrawPoints(font, device, ox + PointsRight, y, TotalScale,
+        DrawPoints(font, device, ox + PointsX, y, TotalScale,
                    campaign.Scoring().GetCounterScore(CampaignScore::CounterCount, &total));
     }
 
@@ -238,12 +236,12 @@ void CampaignDebriefing::ScreenDraw()
         ++shown;
         font->DrawText(device, ox + 400, y, NameScale, CampaignScore::GetBonusLabel(kind));
         font->DrawTextScaledf(device, ox + CountX, y, NameScale, "%i x %i", CampaignScore::GetBonusPoints(kind), count);
-        DrawPoints(font, device, ox + PointsRight, y, NameScale, points);
+        DrawPoints(font, device, ox + PointsX, y, NameScale, points);
         y += line;
     }
     if (step >= LastStep) {
         font->DrawText(device, ox + 400, y, TotalScale, "Total");
-        DrawPoints(font, device, ox + PointsRight, y, TotalScale, campaign.Scoring().SumScoreBonuses());
+        DrawPoints(font, device, ox + PointsX, y, TotalScale, campaign.Scoring().SumScoreBonuses());
 
         const int scoreLine = std::max(1, int(float(font->GetLineHeight()) * TotalScale));
         y = oy + 450;
@@ -291,15 +289,15 @@ void CampaignDebriefing::Continue()
 
 bool CampaignDebriefing::ScreenKeyDown(int code)
 {
-    // Every key moves the debriefing on: none runs a chat binding.
+    // Every key moves the debriefing on.
     if (step < LastStep) {
         step = LastStep;
         if (sectionDone)
             sectionDone->Play();
-        return true;
+        return false;
     }
     Continue();
-    return true;
+    return false;
 }
 
 void CampaignDebriefing::MouseUp(int button, int x, int y, float secondsSincePress)

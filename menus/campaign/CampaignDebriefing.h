@@ -39,15 +39,16 @@ public:
     // other earned medal.
     int CountShownMedals(int place) const;
     ScrollBar* GetMedalBar(int place) const { return medalBars[place]; }
+    // The tooltip area over the i-th medal of a squad place's row.
+    const Widget* GetMedalTip(int place, int i) const { return tips[place][i]; }
     // The final score the high-score entry receives: reckoned once as the screen opens over the
     // completed campaign, and kept after continuing has started the next one.
     std::int64_t FinalScore() const { return finalScore; }
 
-    // Where things go, from the screen's corner: the squad's rows inside the panel (which ends at
-    // PanelBottom), and the score lines' points right-aligned at PointsRight before the column of
-    // weights and counts at CountX.
-    static constexpr int FirstRowY = 66, RowPitch = 118, PanelBottom = 548;
-    static constexpr int PointsRight = 652, CountX = 662;
+    // Where things go, from the screen's corner: the squad's rows, and the score lines' points at
+    // PointsX before the column of weights and counts at CountX.
+    static constexpr int FirstRowY = 90, RowPitch = 130;
+    static constexpr int PointsX = 620, CountX = 660;
     static int RowY(int place) { return FirstRowY + RowPitch * place; }
 
 protected:

@@ -159,13 +159,15 @@ void MenuScreen::Draw()
 
 void MenuScreen::KeyDown(int code)
 {
-    // A chat line being typed keeps every key; otherwise the bound chat keys (global, team and
-    // personal message) see what the screen did not use up.
+    // A chat line being typed keeps every key. Otherwise the bound chat keys (global, team and
+    // personal message) run after the screen's answer: always for its own keys (Enter, Esc and
+    // Backspace), even when they have just switched screens, and for any other key the screen did
+    // not keep as typed text.
     if (frame.chat && ChatLine::Instance().KeyDown(code))
         return;
-    if (ScreenKeyDown(code))
-        return;
-    if (frame.chat)
+    const bool kept = ScreenKeyDown(code);
+    const bool screenKey = code == 13 || code == 27 || code == 8;
+    if (frame.chat && (!kept || screenKey))
         ChatLine::Instance().RunKeyBindings(code);
 }
 

@@ -29,7 +29,7 @@ class Device;
 // The frame is the base's: Update updates the chat line, then runs ScreenUpdate; Draw draws the
 // backdrop at the origin, then ScreenDraw, then the chat line on top; KeyDown offers the key to the
 // chat line being typed (which then keeps it), then to ScreenKeyDown, then to the chat bindings of
-// the options unless the screen used the key up. A screen without chat, one that draws under its
+// the options: always for Enter, Esc and Backspace, and for another key unless the screen kept it. A screen without chat, one that draws under its
 // backdrop, or one over the running game (which draws the chat line) says so in the Frame it is
 // made with. The default MouseUp maps the accept button to KeyDown(13) and the back button to
 // KeyDown(27) (or the key SetBackButton names); a screen with more buttons overrides MouseUp and
@@ -76,8 +76,9 @@ protected:
     // The screen's own part of Update and Draw.
     virtual void ScreenUpdate() {}
     virtual void ScreenDraw() {}
-    // The screen's own answer to a key the chat line did not keep. True when the key is used up:
-    // the chat bindings then do not see it.
+    // The screen's own answer to a key the chat line did not keep. True when the screen keeps the
+    // key (typed into its text): the chat bindings then do not see it, unless it is Enter, Esc or
+    // Backspace.
     virtual bool ScreenKeyDown(int code) { return false; }
     // The chat line's frame and its drawing, as the base runs them; a screen that says chatDrawn
     // false runs them itself when it will.

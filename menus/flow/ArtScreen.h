@@ -16,7 +16,8 @@ class ImageButton;
 // line is typed and drawn over the art.
 class ArtScreen : public MenuScreen {
 public:
-    static constexpr int CrawlWidth = 569;
+    // A crawl line ends once it is 570 pixels wide.
+    static constexpr int CrawlWidth = 570;
 
     ~ArtScreen() override;
 

@@ -89,6 +89,16 @@ int Briefing::Enter()
         return 0;
     }
     const MissionDefinition& definition = context.mission.setup.Definition();
+    // The fonts hold only ASCII: a mission text with any other byte ends the program (the load
+    // has logged which text and where).
+    for (int page = 0; page < MissionDefinition::BriefingTextCount; ++page) {
+        if (const int at = FindInvalidCharacter(definition.briefingTexts[page]); at >= 0) {
+            char message[64];
+            std::snprintf(message, sizeof message, "%d Text invalid at character %d", page, at);
+            application->Quit(message);
+            return 0;
+        }
+    }
     const bool fromCampaign = previous == context.flow.Get<CampaignScreen>();
     // The movie comes first and the art after it: coming back from the art, the movie has been
     // seen, so the briefing shows.
@@ -173,12 +183,9 @@ void Briefing::ScreenDraw()
 bool Briefing::ScreenKeyDown(int code)
 {
     using namespace platform::os;
-    // A campaign's briefing has no way back: Back and Esc are Enter, to the chat bindings too.
-    if ((code == VK_BACK || code == VK_ESCAPE) && campaign) {
-        ScreenKeyDown(VK_RETURN);
-        RunChatBindings(VK_RETURN);
-        return true;
-    }
+    // A campaign's briefing has no way back: Back and Esc are Enter.
+    if ((code == VK_BACK || code == VK_ESCAPE) && campaign)
+        return ScreenKeyDown(VK_RETURN);
     if (code == VK_BACK || code == VK_ESCAPE) {
         Application* application = &context.application;
         // A connection or download still pending is given up with the briefing.

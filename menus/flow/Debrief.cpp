@@ -8,6 +8,7 @@
 #include "menus/campaign/CampaignScreen.h"
 #include "menus/campaign/PlanningScreen.h"
 #include "menus/common/NetworkMapEntry.h"
+#include "menus/flow/Briefing.h"
 #include "menus/flow/DebriefArt.h"
 #include "menus/flow/PlayerConfig.h"
 #include "menus/flow/TextLines.h"
@@ -86,13 +87,15 @@ int Debrief::Enter()
         context.flow.GoTo(ScreenId::DebriefArt);
         return 0;
     }
-    // A network game that changes to a mission map goes on to its briefing and fit-out with the
-    // session kept, the map cycle's mission made the one to brief: the main menu would leave the
-    // players connected to a game they can no longer enter. (A mission file names no follow-up
-    // of its own, so only the cycle's choice counts.)
-    const std::string next = std::move(nextMapPath);
+    // A network game that changes maps goes on to the next one's briefing and fit-out with the
+    // session kept: the map cycle's choice, else the map the mission names to follow it, else the
+    // mission the cycle has already made the current one (an empty path would leave nothing to
+    // enter).
+    std::string next = std::move(nextMapPath);
     nextMapPath.clear();
-    if (multiplayerLink && mission->IsNetworkGame() && briefing) {
+    if (next.empty() && strcasecmp(definition.followUpMap, "None") != 0)
+        next = definition.followUpMap;
+    if (multiplayerLink && briefing) {
         multiplayerLink = false;
         if (!next.empty())
             mission->SetMissionFile(next.c_str());
@@ -122,8 +125,8 @@ int Debrief::Enter()
     }
     outcomeLines.clear();
     if (BitmapFont* font = application->GetFont(Application::CourierMedium))
-        outcomeLines = BreakLines(ReplaceInvalidCharacters(outcome), TextWidth, [font](std::string_view line) {
-            return int(float(font->GetTextWidth(std::string(line).c_str())) * TextScale);
+        outcomeLines = BreakWords(ReplaceInvalidCharacters(outcome), TextWidth, TextScale, [font](std::string_view word) {
+            return font->GetTextWidth(std::string(word).c_str());
         });
     return 0;
 }
@@ -196,10 +199,11 @@ bool Debrief::ScreenKeyDown(int code)
     using namespace platform::os;
     if (code == VK_BACK || code == VK_RETURN || code == VK_ESCAPE) {
         Application* application = &context.application;
+        const bool mapChange = multiplayerLink;
         multiplayerLink = false;
         CampaignModel& campaign = CurrentCampaign(context);
-        // Started on its own from the command line, the program ends here.
-        if (application->GetQuitOnLeave()) {
+        // A server started from the command line ends here, unless the game goes on to a map.
+        if (context.flow.Get<Briefing>()->commandLineServer && !mapChange) {
             application->Quit(nullptr);
         } else if (campaign.IsActive()) {
             // Back at an LZ (the origin's too) with objectives still open the mission is flown

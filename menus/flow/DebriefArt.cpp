@@ -4,12 +4,15 @@
 #include "app/framework/ImageButton.h"
 #include "menus/campaign/CampaignAccess.h"
 #include "menus/flow/Debrief.h"
+#include "engine/core/EngineLog.h"
+#include "menus/flow/TextLines.h"
 #include "mission/files/MissionDefinition.h"
 #include "mission/loading/LevelSetup.h"
 #include "mission/session/MissionResult.h"
 #include "mission/session/SessionLife.h"
 #include "platform/os/VirtualKeys.h"
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -35,7 +38,16 @@ int DebriefArt::Enter()
     okButton = AddButton(404, 426, base + "artok");
     repeatButton = AddButton(229, 426, base + "artrepeat");
     squadLosses = won && SquadHadLosses(context);
-    SetCrawlText(definition.briefingTexts[won ? (squadLosses ? 2 : 1) : 3]);
+    const char* text = definition.briefingTexts[won ? (squadLosses ? 2 : 1) : 3];
+    // The fonts hold only ASCII: a text with any other byte ends the program.
+    if (const int at = FindInvalidCharacter(text); at >= 0) {
+        char message[64];
+        std::snprintf(message, sizeof message, "Debriefing text invalid at character %d!", at);
+        LogToEngine("%s", message);
+        context.application.Quit(message);
+        return 0;
+    }
+    SetCrawlText(text);
     return 0;
 }
 

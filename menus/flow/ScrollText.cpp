@@ -18,7 +18,8 @@ std::vector<std::string> ScrollText::Layout(const std::string& text, BitmapFont*
 {
     if (!font)
         return {};
-    return BreakLines(text, width, [font, scale](std::string_view line) {
+    // A line is cut once it is wider than the area, not as soon as it fills it.
+    return BreakLines(text, width + 1, [font, scale](std::string_view line) {
         return int(float(font->GetTextWidth(std::string(line).c_str())) * scale);
     });
 }
@@ -41,13 +42,12 @@ void ScrollText::Draw(const std::string& text, BitmapFont* font, float scale, De
         laidOutScale = scale;
     }
     const int rows = VisibleRows(font, scale);
-    // Scrolling stops where the last line shows at the area's bottom. A text that fits still
-    // gives the bar positions (its lines and one more), so that the thumb stands at the top
-    // rather than in the middle of the track as a bar without positions shows it.
+    // The bar's positions reach the first line that no longer fits below the one shown first;
+    // once the end of the text shows, they reach one past its last line.
     const int lineCount = int(lines.size());
-    bar->SetCount(lineCount <= rows ? std::max(lineCount, 1) + 1 : lineCount - rows + 1);
-    const float lineHeight = float(font->GetLineHeight()) * scale;
     const int first = bar->GetPosition();
+    bar->SetCount(first + rows < lineCount ? first + rows : lineCount + 1);
+    const float lineHeight = float(font->GetLineHeight()) * scale;
     for (int row = 0; row < rows && first + row < int(lines.size()); ++row)
         font->DrawText(device, x, y + int(float(row) * lineHeight), scale, lines[std::size_t(first + row)].c_str());
 }

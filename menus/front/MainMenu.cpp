@@ -11,7 +11,6 @@
 #include "menus/common/ShowImageState.h"
 #include "menus/common/ShowMovieState.h"
 #include "menus/flow/Briefing.h"
-#include "menus/flow/SaveList.h"
 #include "menus/front/HighScores.h"
 #include "menus/front/Tutorials.h"
 #include "menus/front/UserMissions.h"
@@ -20,13 +19,17 @@
 #include "mission/RunningMission.h"
 #include "mission/loading/LevelSetup.h"
 #include "mission/save/GameSaves.h"
+#include "platform/os/Directory.h"
 #include "platform/os/File.h"
+#include "platform/os/Path.h"
 #include "platform/os/Window.h"
 #include "renderer/Device.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -77,14 +80,23 @@ MainMenu::~MainMenu() = default;
 
 std::string MainMenu::FindLatestSave()
 {
-    // Newest first by the time the game wrote in each header: the file system's times change
-    // with copies and backups. A save of another format or a multiplayer one would not load here.
-    SaveList saves;
-    saves.Build();
-    for (const SaveEntry& entry : saves.Entries())
-        if (entry.IsValid())
-            return saves.PathOf(entry.name);
-    return {};
+    // The save read or written last: the greatest last-access time, the first found on ties.
+    std::string latest;
+    time_t latestTime = 0;
+    for (const platform::os::DirectoryEntry& file : platform::os::ListDirectory("Saves/*.sav")) {
+        if (file.isDirectory)
+            continue;
+        const std::string path = "Saves/" + file.name;
+        const std::optional<std::string> resolved = platform::os::ResolvePath(path);
+        struct stat status {};
+        if (!resolved || ::stat(resolved->c_str(), &status) != 0)
+            continue;
+        if (latest.empty() || status.st_atime > latestTime) {
+            latest = path;
+            latestTime = status.st_atime;
+        }
+    }
+    return latest;
 }
 
 float MainMenu::PhotoAlpha(float lifetime, float age)
@@ -139,9 +151,6 @@ int MainMenu::Enter()
     shown.shrink_to_fit();
     shown.reserve(16);
     countdown = 5.0f * LocalRandomFloat() + 0.5f;
-    // A movie ends on any key, or by itself just as the player presses Esc to skip it: that press
-    // or the next one must not end the program the moment the menu shows.
-    quitGrace = dynamic_cast<ShowMovieState*>(application->GetPreviousState()) ? QuitGraceAfterMovie : 0.0f;
     return 0;
 }
 
@@ -189,10 +198,7 @@ void MainMenu::ScreenUpdate()
         application->Quit(nullptr);
         return;
     }
-    // A slow first frame (the menu loading) does not use up the grace.
-    const float frameTime = application->GetFrameTime();
-    quitGrace = std::max(0.0f, quitGrace - std::min(frameTime, 0.25f));
-    StepPhotos(frameTime);
+    StepPhotos(application->GetFrameTime());
 }
 
 void MainMenu::ScreenDraw()
@@ -244,8 +250,7 @@ bool MainMenu::ScreenKeyDown(int code)
 {
     Application* application = &context.application;
     if (code == 8 || code == 27) {
-        if (quitGrace <= 0.0f)
-            application->Quit(nullptr);
+        application->Quit(nullptr);
     } else if (code == 13) {
         StartNewCampaign();
     }

@@ -44,8 +44,8 @@ public:
     int Leave() override;
     void MouseUp(int button, int x, int y, float secondsSincePress) override;
 
-    // The saved game the ContinueCampaign button loads ("Saves/<name>.sav", the newest by the time
-    // in its header, of this game's format and not a multiplayer save), or empty when there is none.
+    // The saved game the ContinueCampaign button loads ("Saves/<name>.sav", the one read or written
+    // last by its access time, the first listed on a tie), or empty when there is none.
     static std::string FindLatestSave();
     // A photo's opacity at its age: fading in over its first quarter, out over its last.
     static float PhotoAlpha(float lifetime, float age);
@@ -56,10 +56,6 @@ public:
     float GetCountdown() const { return countdown; }
     // Advances the collage by a frame of the given length (seconds).
     void StepPhotos(float frameTime);
-    // Seconds left in which Esc and Backspace do not end the program: a player who arrives from a
-    // movie may still be pressing them to skip it.
-    float GetQuitGrace() const { return quitGrace; }
-    static constexpr float QuitGraceAfterMovie = 2.0f;
 
 protected:
     void ScreenUpdate() override;
@@ -74,5 +70,4 @@ private:
     std::unique_ptr<Sprite> photos[PhotoCount];
     std::vector<ShownPhoto> shown;
     float countdown = 0.0f;
-    float quitGrace = 0.0f;
 };

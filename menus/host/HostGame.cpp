@@ -262,12 +262,8 @@ int HostGame::Enter()
     CreateWidgets();
     CloseMapDialog();
     editingName = editingMessage = false;
-    // Read once a run: coming back from another screen (the weapons, the password) keeps what was
-    // chosen since.
-    bool listing = listingRequested;
-    if (ReadConfigOnce())
-        listing = config.listed;
-    SetListedOnMasterServer(listing);
+    ReadConfigAgain();
+    SetListedOnMasterServer(config.listed);
     if (!commandLineName.empty())
         config.serverName = commandLineName;
     if (!commandLineMessage.empty())
@@ -282,12 +278,25 @@ bool HostGame::ReadConfigOnce()
 {
     if (configRead)
         return false;
+    ReadConfigAgain();
+    return true;
+}
+
+void HostGame::ReadConfigAgain()
+{
     configRead = true;
+    // The weapons just chosen on the weapon-selection screen are newer than the file, which was
+    // written on the way there.
+    const bool backFromWeapons = context.application.GetPreviousState() == context.flow.Get<SelectWeapons>();
+    const AllowedItems chosen = config.items;
     config.playlists[0].clear();
     config.playlists[1].clear();
+    // Without a file (or one that cannot be read) a listing asked for, by the command line too,
+    // stays asked for.
     config.listed = listingRequested;
     ReadConfig();
-    return true;
+    if (backFromWeapons)
+        config.items = chosen;
 }
 
 void HostGame::ReadConfig()
@@ -611,7 +620,16 @@ void HostGame::OpenMapDialog()
             maps.push_back({entry.path, entry.title});
     } else {
         std::vector<std::string> log;
-        maps = mapscan::DeathmatchMaps(log);
+        try {
+            maps = mapscan::DeathmatchMaps(log);
+        } catch (const q3DError& error) {
+            // A map that cannot be read at all ends the program, named in the log.
+            for (const std::string& line : log)
+                Log(context.application.GetDevice(), "Deathmatch maps: %s", line);
+            Log(context.application.GetDevice(), "Deathmatch maps: %s", error.GetText());
+            context.application.Quit(error.GetText());
+            return;
+        }
         for (const std::string& line : log)
             Log(context.application.GetDevice(), "Deathmatch maps: %s", line);
     }
@@ -844,20 +862,17 @@ bool HostGame::ScreenKeyDown(int code)
             AddChosenMap();
         else if (code == VK_BACK || code == VK_ESCAPE)
             CloseMapDialog();
-        return true;
+        return false;
     }
+    // A key typed into the name or the message is the text's alone.
     if (editingName || editingMessage) {
         TypeKey(code);
         return true;
     }
-    if (code == VK_BACK || code == VK_ESCAPE) {
+    if (code == VK_BACK || code == VK_ESCAPE)
         LeaveScreen();
-        return true;
-    }
-    if (code == VK_RETURN) {
+    else if (code == VK_RETURN)
         StartGame();
-        return true;
-    }
     return false;
 }
 
@@ -911,17 +926,17 @@ void HostGame::StartGame()
         // server connected leaves it.
         if (network && network->IsClientConnected())
             network->Disconnect();
+        // A map played on its own keeps nothing of a mission played before.
+        mission->ForgetMissionDefinition();
         const std::string path = mission->MissionFile();
         const bool missionFile = path.size() > 4 && strcasecmp(path.c_str() + path.size() - 4, ".mis") == 0;
         if (missionFile && !context.mission.setup.LoadMission(path.c_str())) {
             fail(("Can't load " + path).c_str());
             return;
         }
-        // No local player to fit out: the level starts at once (the player configuration's own
-        // hand-off to a hosted level is not there yet, and its way back would end the server).
-        context.mission.life.BeginLevel();
-        if (context.mission.life.IsLevelLoaded())
-            application->SetState(&context.mission.screen);
+        // The player configuration starts the map as it does for a player: announced to the
+        // players, by day and without rain, the session ended when the map does not load.
+        context.flow.Get<PlayerConfig>()->KeyDown(VK_RETURN);
         return;
     }
     if (config.gameType == HostRules::Cooperative)

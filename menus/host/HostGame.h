@@ -48,8 +48,8 @@ public:
     // The master-server client the program made; null while there is none.
     void SetMasterClient(platform::net::MasterClient* client) { master = client; }
 
-    // Reads "host.cfg" the first time a run asks (the screen's Enter, or the map cycle of a host
-    // started from the command line); whether it was read now.
+    // Reads "host.cfg" unless the screen or an earlier call has read it (the map cycle of a host
+    // started from the command line, which never shows the screen); whether it was read now.
     bool ReadConfigOnce();
     int GetGameType() const { return config.gameType; }
     int GetPlaylistCount() const { return int(config.playlists[config.gameType].size()); }
@@ -120,6 +120,8 @@ protected:
     bool ScreenKeyDown(int code) override;
 
 private:
+    // Both playlists emptied and "host.cfg" read, as on every Enter.
+    void ReadConfigAgain();
 
     void CreateWidgets();
     TextLabel* AddLabel(int x, int y, const char* text, const char* help);

@@ -86,14 +86,8 @@ std::vector<PlaylistEntry> DeathmatchMaps(std::vector<std::string>& log)
             if (path.size() >= PlaylistEntry::PathSize)
                 continue;
             MapDescription map;
-            try {
-                if (!map.Load(path.c_str())) {
-                    log.push_back(path + ": " + map.GetLastError());
-                    continue;
-                }
-            } catch (const q3DError& error) {
-                // One damaged map is left out; the others are still offered.
-                log.push_back(path + ": " + error.GetText());
+            if (!map.Load(path.c_str())) {
+                log.push_back(path + ": " + map.GetLastError());
                 continue;
             }
             if (HasMultiplayerStart(map))

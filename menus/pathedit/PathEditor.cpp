@@ -8,7 +8,6 @@
 #include "characters/ai/Soldier.h"
 #include "characters/body/Character.h"
 #include "characters/enemy/Enemy.h"
-#include "characters/player/Player.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/EngineLog.h"
 #include "engine/core/HitResult.h"
@@ -18,10 +17,8 @@
 #include "engine/material/VertexLayout.h"
 #include "engine/mesh/MeshNode.h"
 #include "engine/scene/SceneNode.h"
-#include "menus/flow/MenuParts.h"
 #include "menus/pathedit/LeaderGroups.h"
 #include "mission/RunningMission.h"
-#include "mission/drawing/OverheadMap.h"
 #include "mission/drawing/WorldLines.h"
 #include "mission/files/MissionDefinition.h"
 #include "mission/loading/LevelSetup.h"
@@ -46,8 +43,6 @@
 namespace {
 
 constexpr const char* markerPath = "Maps/SharedObj/Editor/NULL.Q3D";
-// The picture the HUD draws its compass from.
-constexpr const char* compassPath = "GameData/Overhead/compass.tga";
 constexpr float markerScale = 0.03f;
 // Waypoints stand 2 above the ground point clicked; their lines are drawn just above the ground.
 constexpr float waypointRaise = 2.0f;
@@ -56,20 +51,6 @@ constexpr float teleportDistance = 10.0f;
 constexpr int messageMs = 3000;
 constexpr std::uint32_t pathColour = 0xFFFFFFFFu;
 constexpr std::uint32_t selectedPathColour = 0xFF00FF00u;
-
-// Through the player's own view change where he is one.
-void CycleView(Character& character)
-{
-    if (Player* player = dynamic_cast<Player*>(&character))
-        player->CycleViewMode();
-    else
-        character.CycleViewMode();
-}
-
-AI* AsPathCharacter(const PathEditing& paths, Character* character)
-{
-    return character && !paths.FindSquadOf(character) ? dynamic_cast<AI*>(character) : nullptr;
-}
 
 // Back at the start of his path, and a soldier's mind as it was at the start.
 void ResetToPathStart(AI& ai)
@@ -153,12 +134,6 @@ int PathEditor::Enter()
             LogToEngine("%s", error.GetText());
         }
     }
-    // The HUD's compass stands at the bottom left; the help lines keep above it.
-    {
-        MenuParts parts{context.application};
-        D3DBitmap* compass = parts.OptionalBitmap(compassPath);
-        compassHeight = compass ? compass->GetHeight() : 0;
-    }
     return context.mission.screen.Enter();
 }
 
@@ -215,8 +190,7 @@ void PathEditor::ScreenUpdate()
             if (!character || character == local)
                 continue;
             character->selected = character == selected;
-            AI* ai = AsPathCharacter(context.mission.paths, character);
-            auto* soldier = dynamic_cast<Soldier*>(ai);
+            auto* soldier = dynamic_cast<Soldier*>(character);
             if (!soldier)
                 continue;
             // Nobody notices the editing player.
@@ -224,20 +198,18 @@ void PathEditor::ScreenUpdate()
             soldier->target.Clear();
             if (auto* enemy = dynamic_cast<Enemy*>(soldier))
                 enemy->senseTimer = 1.0f;
-            // Everyone with a path walks it, a follower his own as his leader does.
-            const bool walks = playing && ai->patrolPath && ai->patrolPath->GetCount() > 1;
+            // Everyone with a path walks it, a follower his own as his leader does; the others
+            // stand where they are, playing or not.
+            const bool walks = playing && soldier->patrolPath && soldier->patrolPath->GetCount() > 1;
             if (walks && soldier->state != StatePatrol)
                 soldier->SetState(StatePatrol, Soldier::kNoLimit);
-            else if (!playing && soldier->state != StateIdle)
+            else if (!walks && soldier->state != StateIdle)
                 soldier->SetState(StateIdle, Soldier::kNoLimit);
         }
-        // The editing player stays alive and free, and looks through his own eyes: his body would
-        // stand between the view and the characters he edits.
+        // The editing player stays alive and free.
         if (local) {
             local->health = 100;
             local->selected = false;
-            if (local->viewMode == 1)
-                CycleView(*local);
         }
     }
 
@@ -285,9 +257,8 @@ void PathEditor::DrawPaths(RunningMission& mission)
         DrawWorldLines(*device, strip, PrimLineStrip);
     }
 
-    // The selected character's markers; the one the centre ray meets first is hovered. His start
-    // node has none: it stands where his head is while he waits there, and of it only the
-    // position is saved, which he gives himself.
+    // A marker at each of the selected character's waypoints; the one the centre ray meets first
+    // is hovered.
     hovered = nullptr;
     auto* ai = dynamic_cast<AI*>(selected);
     if (!ai || !ai->patrolPath || !marker)
@@ -295,8 +266,7 @@ void PathEditor::DrawPaths(RunningMission& mission)
     HitResult centre;
     const bool aimed = context.mission.paths.GetCenterRay(centre);
     float nearest = kNoHit;
-    const PtrListNode* start = ai->patrolPath->GetHead();
-    for (const PtrListNode* node = start ? start->next : nullptr; node; node = node->next) {
+    for (const PtrListNode* node = ai->patrolPath->GetHead(); node; node = node->next) {
         auto* waypoint = static_cast<Waypoint*>(node->item);
         marker->position = waypoint->position;
         marker->UpdateTransform(0.0f);
@@ -341,18 +311,15 @@ void PathEditor::DrawTexts()
         std::snprintf(text, sizeof text, "Leader Position: %s", leader);
         lines.push_back(text);
     }
-    const int top = HelpLinesTop(height, compassHeight, int(lines.size()));
     for (std::size_t i = 0; i < lines.size(); ++i)
-        font->DrawText(device, 0, top + HelpLineHeight * int(i), 1.0f, lines[i].c_str());
+        font->DrawText(device, 0, HelpLinesTop(height) + HelpLineHeight * int(i), 1.0f, lines[i].c_str());
     if (leaderSelect)
         font->DrawText(device, 0, 0, 1.0f, "Leader Select Mode");
 }
 
-int PathEditor::HelpLinesTop(int height, int compassHeight, int lineCount)
+int PathEditor::HelpLinesTop(int height)
 {
-    // Above the compass at the bottom left, which they would cover.
-    const int bottom = compassHeight > 0 ? height - compassHeight - OverheadMap::DefaultScreenPosition - 4 : height;
-    return std::min(height - 120, bottom - HelpLineHeight * lineCount);
+    return height - 120;
 }
 
 bool PathEditor::ScreenKeyDown(int code)
@@ -435,7 +402,7 @@ void PathEditor::MouseUp(int button, int, int, float)
         return;
     Character* hit = context.mission.paths.RayCastObjects(ray, mission.ControlledCharacter(), -1);
     if (hit) {
-        auto* clicked = AsPathCharacter(context.mission.paths, hit);
+        auto* clicked = dynamic_cast<AI*>(hit);
         auto* follower = dynamic_cast<AI*>(selected);
         if (leaderSelect && follower) {
             leaderSelect = false;
@@ -452,10 +419,8 @@ void PathEditor::MouseUp(int button, int, int, float)
             }
             return;
         }
-        if (clicked) {
-            selected = clicked;
-            hovered = nullptr;
-        }
+        selected = hit;
+        hovered = nullptr;
         return;
     }
     if (selected)
@@ -496,7 +461,7 @@ void PathEditor::AddWaypointAtCentre(RunningMission& mission)
 
 void PathEditor::RemoveLastWaypoint(RunningMission& mission)
 {
-    AI* ai = AsPathCharacter(context.mission.paths, selected);
+    auto* ai = dynamic_cast<AI*>(selected);
     if (!ai || !ai->patrolPath || ai->patrolPath->GetCount() < 2)
         return;
     auto* last = static_cast<Waypoint*>(ai->patrolPath->GetTail()->item);
@@ -524,8 +489,8 @@ void PathEditor::Teleport(RunningMission& mission)
         if (forward.LengthSquared() > 0.0f)
             forward.Normalize();
         Vector3 at = chosen->position - forward * teleportDistance;
-        // On the ground there, as a soldier spawns, wherever the slope puts it; no fall carried
-        // over from where he was.
+        // On the ground there, as a soldier spawns: at the character's own height he would stand
+        // inside rising ground and fall through the map. No fall carried over from where he was.
         context.mission.paths.AdjustSpawnPosition(at);
         local->SetPosition(at.x, at.y, at.z);
         local->velocity = Vector3();
@@ -540,7 +505,7 @@ void PathEditor::TogglePlaying(RunningMission& mission)
     singleStep = true;
     for (Character* character : mission.LevelCharacters())
         if (character != mission.ControlledCharacter())
-            if (AI* ai = AsPathCharacter(context.mission.paths, character))
+            if (auto* ai = dynamic_cast<AI*>(character))
                 ResetToPathStart(*ai);
 }
 

@@ -34,10 +34,9 @@ public:
     bool IsPlaying() const { return playing; }
     bool IsLeaderSelectMode() const { return leaderSelect; }
 
-    // The help lines at the left edge, HelpLineHeight apart: the y of the first, so that the last
-    // ends above the compass (of the given height; 0 for none) at the bottom left.
+    // The help lines at the left edge, HelpLineHeight apart from the y of the first.
     static constexpr int HelpLineHeight = 20;
-    static int HelpLinesTop(int height, int compassHeight, int lineCount);
+    static int HelpLinesTop(int height);
 
     // The waypoint edits of the keys, each held to its range.
     static void LowerMaximumIdle(Waypoint& waypoint);
@@ -67,6 +66,5 @@ private:
     bool singleStep = true;
     bool leaderSelect = false;
     bool noGroundHit = false;
-    int compassHeight = 0;
     std::unique_ptr<MeshNode> marker;
 };

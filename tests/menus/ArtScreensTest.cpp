@@ -5,22 +5,29 @@
 #include "tests/menus/FrontEndFixture.h"
 
 #include "app/framework/ImageButton.h"
+#include "app/framework/ScrollBar.h"
 #include "app/program/GameWiring.h"
 #include "menus/flow/ArtCrawl.h"
+#include "menus/flow/ArtScreen.h"
 #include "menus/flow/Briefing.h"
 #include "menus/flow/BriefingArt.h"
 #include "menus/flow/Debrief.h"
 #include "menus/flow/DebriefArt.h"
+#include "menus/flow/ScrollText.h"
 #include "menus/front/MainMenu.h"
 #include "menus/front/UserMissions.h"
 #include "menus/common/ShowMovieState.h"
 #include "mission/MissionState.h"
 #include "mission/files/MissionDefinition.h"
 #include "mission/input/ChatLine.h"
+#include "tools/demodata/writers/MissionWriter.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -45,6 +52,21 @@ TEST(ArtCrawlTest, TheTextBreaksIntoCrawlLines)
         EXPECT_EQ(crawl.GetLines().size(), c.lines) << c.name;
         EXPECT_EQ(crawl.GetFirstVisible(), 0) << c.name;
         EXPECT_FLOAT_EQ(crawl.GetOffset(), -50.0f) << c.name;
+    }
+}
+
+// A crawl line ends once it is wider than 569 pixels: a line of exactly 569 stays whole.
+TEST(ArtCrawlTest, ALineEndsOnceItIsWiderThan569Pixels)
+{
+    const struct {
+        int tenCharacters; // the width of the ten-character line
+        std::size_t lines;
+    } cases[] = {{569, 1}, {570, 2}};
+    for (const auto& c : cases) {
+        ArtCrawl crawl;
+        crawl.Set("aaaa aaaaa", ArtScreen::CrawlWidth,
+                  [&](std::string_view line) { return int(line.size()) * c.tenCharacters / 10; });
+        EXPECT_EQ(crawl.GetLines().size(), c.lines) << c.tenCharacters;
     }
 }
 
@@ -296,6 +318,80 @@ TEST_F(ArtScreens, TheChatLineIsDrawnOnTheArtAsOnTheScreensAroundIt)
         EXPECT_NE(band(), closed) << "no chat line drawn";
         chat.Clear();
     }
+}
+
+} // namespace
+
+namespace {
+
+// The fonts hold only ASCII. A mission whose texts hold another byte ends the program as its
+// briefing opens, whichever of the four texts it is in; the debriefing's art ends it on the text it
+// would crawl.
+TEST_F(ArtScreens, AMissionTextByteAbove127EndsTheProgram)
+{
+    Start(800, 600);
+    MissionFileContents contents;
+    contents.title = "1: Bad Bytes";
+    contents.mapPath = "Maps/Demo/area.mpb";
+    contents.briefingTexts[0] = "Cross the river.";
+    contents.briefingTexts[1] = "Well done.";
+    contents.briefingTexts[2] = "Caf\xe9 au lait.";
+    contents.briefingTexts[3] = "Try again.";
+    const std::vector<std::uint8_t> bytes = WriteMissionFile(contents);
+    std::ofstream("bad.mis", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    MissionState* mission = &Mission();
+    mission->SetMissionFile("bad.mis");
+    application->SetState(Screens().Get<MainMenu>());
+    application->SetState(Screens().Get<Briefing>());
+    EXPECT_TRUE(application->GetQuitFlag());
+    EXPECT_STREQ(application->GetExitMessage(), "2 Text invalid at character 3");
+    TearDown();
+
+    ChooseDuskMission();
+    mission = &Mission();
+    mission->SetMissionResult(MissionResult::Lost);
+    char* lost = mission->level.definition.briefingTexts[3];
+    ASSERT_GT(std::strlen(lost), 5u);
+    lost[5] = '\xe9';
+    application->SetState(Screens().Get<Debrief>());
+    EXPECT_TRUE(application->GetQuitFlag());
+    EXPECT_STREQ(application->GetExitMessage(), "Debriefing text invalid at character 5!");
+}
+
+// A briefing longer than its area: the bar reaches the first line that does not fit below the one
+// shown first, and once the end shows, one past the last line.
+TEST_F(ArtScreens, TheBriefingsBarReachesAsFarAsTheTextShows)
+{
+    Start(800, 600);
+    MissionFileContents contents;
+    contents.title = "1: Long";
+    contents.mapPath = "Maps/Demo/area.mpb";
+    constexpr int lineCount = 80;
+    for (int i = 0; i < lineCount; ++i)
+        contents.briefingTexts[0] += "Line " + std::to_string(i) + "\n";
+    contents.briefingTexts[0].pop_back();
+    const std::vector<std::uint8_t> bytes = WriteMissionFile(contents);
+    std::ofstream("long.mis", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    Mission().SetMissionFile("long.mis");
+    application->SetState(Screens().Get<MainMenu>());
+    Briefing* briefing = Screens().Get<Briefing>();
+    application->SetState(briefing);
+    ASSERT_EQ(application->GetState(), briefing);
+    Turn();
+    ScrollText* text = briefing->GetScrollText();
+    ASSERT_NE(text, nullptr);
+    const int rows = text->VisibleRows(application->GetFont(Application::CourierMedium), 0.8f);
+    ASSERT_LT(rows, lineCount);
+    EXPECT_EQ(text->Bar().GetCount(), rows);
+    // The player scrolls on: the bar's reach grows with the position, then ends past the text.
+    text->Bar().SetPosition(rows - 1);
+    Turn();
+    EXPECT_EQ(text->Bar().GetCount(), rows - 1 + rows);
+    for (int turns = 0; turns < lineCount && text->Bar().GetCount() <= lineCount; ++turns) {
+        text->Bar().SetPosition(text->Bar().GetCount() - 1);
+        Turn();
+    }
+    EXPECT_EQ(text->Bar().GetCount(), lineCount + 1);
 }
 
 } // namespace

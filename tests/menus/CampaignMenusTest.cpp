@@ -466,6 +466,22 @@ TEST_F(CampaignMenus, BoundChatKeysOpenTheChatLineUnlessTheScreenTakesTheKey)
     EXPECT_NE(application->GetState(), config) << "Return accepts the fit-out";
 }
 
+// A chat key that is also a screen's own key does both: Backspace bound to a chat action moves the
+// campaign's briefing on as Enter does and opens the chat line on the planning map.
+TEST_F(CampaignMenus, AChatKeyThatIsAlsoTheBriefingsBackspaceMovesOnAndOpensTheChatLine)
+{
+    StartCampaign(800, 600);
+    ASSERT_EQ(application->GetState(), Screens().Get<Briefing>());
+    PartsOptions().BindKey(8, FindAction("Send Personal Message"));
+    ChatLine& chat = ChatLine::Instance();
+    chat.Clear();
+    PushKey(SDL_SCANCODE_BACKSPACE);
+    EXPECT_EQ(application->GetState(), Screens().Get<PlanningScreen>());
+    EXPECT_TRUE(chat.IsOpen());
+    EXPECT_STREQ(chat.GetText(), "/tell ");
+    chat.Clear();
+}
+
 TEST_F(CampaignMenus, ACampaignsObjectiveIsPlayedFromTheUserMissions)
 {
     ChooseUserMission(800, 600, "Maps/Campaign1/Objective.mis");

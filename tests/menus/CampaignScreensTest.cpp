@@ -3,6 +3,7 @@
 #include "app/program/ScreenTable.h"
 #include "tests/menus/FrontEndFixture.h"
 
+#include "app/framework/ScrollBar.h"
 #include "campaign/medals/MedalTable.h"
 #include "campaign/roster/SoldierRecord.h"
 #include "engine/core/q3DError.h"
@@ -24,6 +25,10 @@
 #include "renderer/Device.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -237,10 +242,55 @@ TEST_F(CampaignScreens, TrainingPlacesMarkTheirSoldiersAndConfirmingTrainsThem)
     EXPECT_FLOAT_EQ(campaign.Roster().GetSoldier(0).morale, 10.0f) << "the others go on leave";
 }
 
+// A soldier with more medals than his row shows: the row stands at 90 + 130 k with its scroll bar
+// 64 below; scrolled on, the campaign medal is hidden and as many of the others are skipped.
+TEST_F(CampaignScreens, ScrollingTheDebriefingsMedalsHidesTheCampaignMedalAndSkipsAsMany)
+{
+    CampaignModel& campaign = Campaign().GetModel();
+    campaign.Scoring().Restart(0);
+    campaign.Scoring().AddStat(CampaignScore::EnemiesKilled, 1000.0f);
+    campaign.Scoring().CountMeleeKill(0);
+    campaign.Scoring().CountExplosiveKill(0);
+    SoldierRecord& soldier = campaign.Roster().GetSoldier(0);
+    soldier.status = SoldierRecord::Injured;
+    int best = -1;
+    for (int medal = SoldierRecord::Gold; medal >= SoldierRecord::Bronze && best < 0; --medal)
+        if (campaign.IsMedalEarned(medal, 0))
+            best = medal;
+    ASSERT_GE(best, 0);
+    std::vector<std::string> others;
+    for (int medal = SoldierRecord::WoundMedal; medal <= SoldierRecord::MedalOfMud; ++medal)
+        if (campaign.IsMedalEarned(medal, 0))
+            others.push_back(MedalTable::DescribeForDebriefing(medal, std::min(soldier.medals[medal] + 1, 3)));
+    ASSERT_GE(others.size(), 5u);
+
+    CampaignDebriefing* debriefing = Screens().Get<CampaignDebriefing>();
+    application->SetState(debriefing);
+    ASSERT_EQ(application->GetState(), debriefing);
+    ScrollBar* bar = debriefing->GetMedalBar(0);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetCount(), int(others.size()) + 1);
+    EXPECT_EQ(bar->x, debriefing->X0() + 114);
+    EXPECT_EQ(bar->y, debriefing->Y0() + 154);
+    for (int place = 0; place < CampaignDebriefing::SquadSlots; ++place)
+        EXPECT_EQ(debriefing->GetMedalTip(place, 0)->y, debriefing->Y0() + 102 + 130 * place);
+
+    const auto shown = [&] {
+        Turn();
+        std::vector<std::string> tips;
+        for (int i = 0; i < CampaignDebriefing::MedalTips; ++i)
+            tips.push_back(debriefing->GetMedalTip(0, i)->tooltip);
+        return tips;
+    };
+    EXPECT_EQ(shown(), (std::vector<std::string>{MedalTable::DescribeForDebriefing(best, soldier.medals[best] + 1),
+                                                 others[0], others[1], others[2]}));
+    bar->SetPosition(1);
+    EXPECT_EQ(shown(), (std::vector<std::string>{others[1], others[2], others[3], others[4]}));
+}
+
 // A medal's caption is drawn black on the panel, and the font it shares with the screen keeps the
-// colour the screen gave it: the lines drawn after the first medal stay readable. The fourth
-// soldier's row, his name under his picture, stays inside the debriefing's panel.
-TEST_F(CampaignScreens, TheDebriefingsMedalsKeepTheFontsColourAndItsRowsStayInThePanel)
+// colour the screen gave it: the lines drawn after the first medal stay readable.
+TEST_F(CampaignScreens, TheDebriefingsMedalsKeepTheFontsColour)
 {
     BitmapFont* font = application->GetFont(Application::CourierMedium);
     ASSERT_NE(font, nullptr);
@@ -257,15 +307,6 @@ TEST_F(CampaignScreens, TheDebriefingsMedalsKeepTheFontsColourAndItsRowsStayInTh
         EXPECT_EQ(font->blue, 0.5f);
     }
     icons.Release();
-
-    PictureCache pictures(*application);
-    std::string error;
-    D3DBitmap* portrait = pictures.Get("GameData/Menus/SoldierIcons/Shepard_Base.tga", &error);
-    ASSERT_NE(portrait, nullptr) << error;
-    const int nameLine = int(float(font->GetLineHeight()) * 0.71f) + 1;
-    const int last = CampaignDebriefing::RowY(CampaignDebriefing::SquadSlots - 1);
-    EXPECT_LE(last + portrait->GetHeight() + 5 + nameLine, CampaignDebriefing::PanelBottom);
-    pictures.Release();
 }
 
 } // namespace

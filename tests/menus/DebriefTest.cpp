@@ -10,6 +10,7 @@
 #include "mission/MissionState.h"
 
 #include <cstdint>
+#include <cstdio>
 
 namespace {
 
@@ -126,8 +127,8 @@ TEST_F(DebriefScreen, AFullScreenDisplayGoesBackTo800By600)
 }
 
 // A network game's map cycle that changes to a mission passes through the debriefing to that
-// mission's briefing: the debriefing makes the cycle's mission the one to brief, once, and keeps
-// the session.
+// mission's briefing: the debriefing makes the cycle's mission (else the one the mission names to
+// follow it) the one to brief, once, and keeps the session.
 TEST_F(DebriefScreen, ANetworkChangeToAMissionBriefsTheCyclesMission)
 {
     Start(1024, 768);
@@ -147,8 +148,10 @@ TEST_F(DebriefScreen, ANetworkChangeToAMissionBriefsTheCyclesMission)
     EXPECT_TRUE(debrief->nextMapPath.empty());
     Turn();
 
-    // Without a map from the cycle the mission to brief stays the one there is.
-    mission->SetMissionFile("Maps/Demo/mission.mis");
+    // Without a map from the cycle the mission to brief is the one the mission names to follow.
+    mission->SetMissionFile("Maps/Dusk/mission.mis");
+    std::snprintf(mission->level.definition.followUpMap, sizeof mission->level.definition.followUpMap, "%s",
+                  "Maps/Demo/mission.mis");
     debrief->multiplayerLink = true;
     application->SetState(debrief);
     EXPECT_EQ(application->GetState(), briefing);

@@ -1,6 +1,6 @@
 // The host-game screen in the real program started with "-s": a player's clicks and keys pick the
 // rules and the maps, the settings the server publishes follow every click, Continue starts the
-// game, and "host.cfg" keeps the choices (read once a run, so that coming back keeps what was
+// game, and "host.cfg" keeps the choices (read on every Enter; coming back keeps what was
 // chosen since).
 #include "app/program/ScreenTable.h"
 #include "tests/menus/CampaignProgram.h"
@@ -262,7 +262,8 @@ TEST_F(HostGameScreenTest, PlaylistRowsSelectDeleteAndMove)
     EXPECT_EQ(host->GetSelectedRow(), -1);
 }
 
-// A dedicated server loads the mission and runs its level at once, still hosting.
+// A dedicated server loads the mission and, through the player configuration, runs its level at
+// once, still hosting, with the map announced to the players.
 TEST_F(HostGameScreenTest, DedicatedStartLoadsTheMission)
 {
     Start();
@@ -279,6 +280,7 @@ TEST_F(HostGameScreenTest, DedicatedStartLoadsTheMission)
     EXPECT_EQ(std::string(program.mission->session.missionFile), first.path);
     EXPECT_EQ(program.State(), program.mission);
     EXPECT_EQ(program.mission->session.Role(), NetworkRole::Host);
+    EXPECT_TRUE(program.mission->match.HasAnnouncedMap(first.path.c_str()));
 
     // Without a player of its own the server tells, for the frame it draws, who is connected.
     Device* device = program.application->GetDevice();
@@ -295,9 +297,9 @@ TEST_F(HostGameScreenTest, DedicatedStartLoadsTheMission)
                 program.application->GetNotices().back().text.rfind("Dedicated Server", 0) != 0);
 }
 
-// "host.cfg" is read on the first Enter only: a trip to another screen and back keeps what was
-// chosen since, whatever the file says by then.
-TEST_F(HostGameScreenTest, ConfigReadOnTheFirstEnterOnly)
+// "host.cfg" is read on every Enter: what was chosen is written on leaving and read back, and a
+// file changed meanwhile is what the screen shows next.
+TEST_F(HostGameScreenTest, ConfigReadOnEveryEnter)
 {
     HostConfig stored;
     stored.gameType = 1;
@@ -314,12 +316,19 @@ TEST_F(HostGameScreenTest, ConfigReadOnTheFirstEnterOnly)
 
     ASSERT_TRUE(program.ClickWidget(host->GetRuleLabel(HostRules::GamesPerMap)));
     program.application->SetState(program.Screens().Get<MainMenu>());
-    ASSERT_TRUE(SaveHostConfig("host.cfg", HostConfig()));
     program.application->SetState(host);
     EXPECT_EQ(host->GetGameType(), 1);
     EXPECT_EQ(host->GetConfig().rules[1].gamesPerMap, 2);
     EXPECT_EQ(host->GetPlaylistCount(), 1);
     EXPECT_EQ(std::string(Published().itemNames[0]), "Knife");
+
+    program.application->SetState(program.Screens().Get<MainMenu>());
+    HostConfig changed;
+    changed.gameType = 1;
+    ASSERT_TRUE(SaveHostConfig("host.cfg", changed));
+    program.application->SetState(host);
+    EXPECT_EQ(host->GetConfig().rules[1].gamesPerMap, HostRules::Defaults(1).gamesPerMap);
+    EXPECT_EQ(host->GetPlaylistCount(), 0);
 }
 
 TEST_F(HostGameScreenTest, HostileConfigLeavesTheDefaultsWithALogLine)

@@ -171,34 +171,39 @@ TEST_F(MenuScreenTest, KeysOutsideTheBindingTableReachTheScreenAndBindNothing)
 namespace {
 
 // The chat line around the screen's keys, with and without chat, a key used up or not: the open
-// line keeps every key; a bound chat key opens it unless the screen used the key up or has no chat.
+// line keeps every key; a bound chat key opens it unless the screen kept another key than Enter,
+// Esc or Backspace as typed text, or has no chat.
 TEST_F(MenuScreenTest, TheFrameOffersKeysToTheChatLineAroundTheScreen)
 {
     Open(800, 600);
-    Options::Instance()->BindKey('T', FindAction("Send Personal Message"));
     struct Case {
+        int key;
         bool chat;
         bool lineOpen;
         bool usedUp;
         bool screenSeesKey;
         bool lineOpenAfter;
     } cases[] = {
-        {true, false, false, true, true},   // the binding runs after the screen
-        {true, false, true, true, false},   // used up: no binding
-        {true, true, false, false, true},   // the typed line keeps the key
-        {false, false, false, true, false}, // no chat: no binding
-        {false, true, false, true, true},   // no chat: an open line is not offered the key
+        {'T', true, false, false, true, true},   // the binding runs after the screen
+        {'T', true, false, true, true, false},   // kept as typed text: no binding
+        {13, true, false, true, true, true},     // the screen's own keys run their binding always
+        {27, true, false, true, true, true},
+        {8, true, false, true, true, true},
+        {'T', true, true, false, false, true},   // the typed line keeps the key
+        {'T', false, false, false, true, false}, // no chat: no binding
+        {'T', false, true, false, true, true},   // no chat: an open line is not offered the key
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.chat << c.lineOpen << c.usedUp);
+        SCOPED_TRACE(testing::Message() << c.key << c.chat << c.lineOpen << c.usedUp);
+        PartsOptions().BindKey(c.key, FindAction("Send Personal Message"));
         ChatLine::Instance().Clear();
         if (c.lineOpen)
             ChatLine::Instance().BeginTyping();
         TryScreen screen(Screens().Context(), "GameData/Menus/Try/backdrop.tga", {.chat = c.chat});
         if (c.usedUp)
-            screen.usedUp = {'T'};
+            screen.usedUp = {c.key};
         application->SetState(&screen);
-        screen.KeyDown('T');
+        screen.KeyDown(c.key);
         EXPECT_EQ(screen.keys.size(), c.screenSeesKey ? 1u : 0u);
         EXPECT_EQ(ChatLine::Instance().IsOpen(), c.lineOpenAfter);
         application->SetState(nullptr);

@@ -40,6 +40,28 @@ TEST(MissionTextTest, LinesBreakAtLineBreaksAndBlanksWithinTheWidth)
     }
 }
 
+// The debriefing's pen: each word moves it by a blank and the word at scale 0.8 (10-pixel letters
+// give 8 pixels each), and a word that would take it past 490 starts the next line.
+TEST(MissionTextTest, TheDebriefingsWordsBreakWhereThePenPasses490)
+{
+    const std::string thirty(30, 'a');
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"empty", "", {}},
+        {"one word", "Won", {"Won"}},
+        // 2 x 31 x 8 = 496: the blank after the first word counts, although the line would be 488.
+        {"two thirty-letter words", thirty + " " + thirty, {thirty, thirty}},
+        {"short words stay together", "Hold the bridge", {"Hold the bridge"}},
+        {"a break inside a word", "Hold\r\nthe bridge", {"Hold", "the bridge"}},
+        {"an empty line", "Won.\n\nWell done", {"Won.", "", "Well done"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BreakWords(c.text, 490.0f, 0.8f, Measure), c.lines) << c.name;
+}
+
 TEST(MissionTextTest, BytesAboveTheFontsRangeAreFoundAndDrawnAsX)
 {
     struct Case {

@@ -16,6 +16,7 @@
 #include "app/program/ProgramParts.h"
 #include "characters/ai/AI.h"
 #include "characters/body/Character.h"
+#include "characters/player/Player.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/HitResult.h"
 #include "engine/core/RandomMT.h"
@@ -23,7 +24,6 @@
 #include "engine/filesystem/PackFile.h"
 #include "menus/pathedit/PathEditor.h"
 #include "mission/MissionState.h"
-#include "mission/drawing/OverheadMap.h"
 #include "mission/input/ChatLine.h"
 #include "mission/loading/PatrolPaths.h"
 #include "mission/props/TriggerProps.h"
@@ -130,6 +130,19 @@ protected:
         ASSERT_TRUE(mission->IsLevelLoaded()) << programrun::ReadFile("q3D.log");
         ASSERT_NE(mission->roster.controlledCharacter, nullptr) << programrun::ReadFile("q3D.log");
         Turn(30);
+        ASSERT_NO_FATAL_FAILURE(LookThroughOwnEyes());
+    }
+
+    // The editor keeps the view the player has: these tests edit from first person, as a player
+    // who chose it sees the map, and it stays so.
+    void LookThroughOwnEyes()
+    {
+        auto* local = dynamic_cast<Player*>(mission->roster.controlledCharacter);
+        ASSERT_NE(local, nullptr);
+        if (local->viewMode != 0)
+            local->CycleViewMode();
+        Turn(2);
+        ASSERT_EQ(local->viewMode, 0);
     }
 
     // One turn of the main loop: every waiting message through the window procedure, then a frame.
@@ -201,7 +214,8 @@ protected:
         return nearest;
     }
 
-    // Tab until the local player stands 10 units before the character, facing him.
+    // Tab until the local player stands 10 units before the character, facing him, on the ground
+    // there (which may rise above the character's own height).
     void TeleportTo(const Character* character)
     {
         for (int i = 0; i < 64; ++i) {
@@ -212,8 +226,11 @@ protected:
             toward.y = 0.0f;
             const float distance = toward.Length();
             forward.Normalize();
-            if (std::fabs(distance - 10.0f) < 0.3f && toward.Dot(forward) > 0.99f * distance)
+            if (std::fabs(distance - 10.0f) < 0.3f && toward.Dot(forward) > 0.99f * distance) {
+                const float ground = mission->GetGroundHeight(local->position + Vector3(0.0f, 1.0f, 0.0f));
+                EXPECT_GT(local->position.y, ground - 1.0f) << "not under the ground";
                 return;
+            }
         }
         FAIL() << "Tab never reached the character";
     }
@@ -335,6 +352,13 @@ TEST_F(PathEditorTest, APathEditedAndSavedIsWalkedByThePatrolOfTheMission)
     Tap(SDL_SCANCODE_BACKSPACE);
     EXPECT_EQ(leader->patrolPath->GetCount(), 1);
     const Vector3 start = PathPosition(leader->patrolPath->GetHead());
+    // Playing, a character with only his start stands where he is.
+    Tap(SDL_SCANCODE_P);
+    ASSERT_TRUE(editor->IsPlaying());
+    const Vector3 standing = leader->position;
+    Turn(60);
+    EXPECT_LT(Flat(leader->position, standing), 0.5f);
+    Tap(SDL_SCANCODE_P);
 
     // Looking up into the sky, a click adds nothing.
     for (int i = 0; i < 6; ++i)
@@ -540,7 +564,7 @@ TEST_F(PathEditorTest, OnTheMissionFileTabOnlyMovesThePlayerAndNoOutcomeEndsTheE
     Turn(30);
     Character* local = mission->roster.controlledCharacter;
     ASSERT_NE(local, nullptr);
-    EXPECT_EQ(local->viewMode, 0) << "first person: his own body stands in no view";
+    ASSERT_NO_FATAL_FAILURE(LookThroughOwnEyes());
 
     AI* leader = CharacterNear(LeaderX, LeaderZ);
     AI* sentry = CharacterNear(180.0f, -240.0f);
@@ -580,26 +604,12 @@ TEST_F(PathEditorTest, OnTheMissionFileTabOnlyMovesThePlayerAndNoOutcomeEndsTheE
     EXPECT_GT(Flat(sentry->position, from), 1.0f) << "the sentry walks his path";
 }
 
-TEST(PathEditorHelp, TheLinesEndAboveTheCompass)
+TEST(PathEditorHelp, TheLinesStartOneHundredTwentyAboveTheBottom)
 {
-    const struct {
-        int height, compass, lines;
-    } cases[] = {{600, 128, 5}, {600, 128, 6}, {300, 128, 6}, {768, 64, 5}, {600, 0, 6}};
-    for (const auto& c : cases) {
-        const int top = PathEditor::HelpLinesTop(c.height, c.compass, c.lines);
-        const int end = top + PathEditor::HelpLineHeight * c.lines;
-        if (c.compass > 0) {
-            EXPECT_LE(end, c.height - c.compass - OverheadMap::DefaultScreenPosition) << c.height << " " << c.lines;
-        }
-        EXPECT_LE(end, c.height) << c.height;
-        EXPECT_LE(top, c.height - 120) << "no lower than they stand without a compass";
-    }
+    for (const int height : {300, 600, 768})
+        EXPECT_EQ(PathEditor::HelpLinesTop(height), height - 120) << height;
 }
 
-// The demo patrol's leader edited as a user meets him: his start node carries no marker over his
-// head, S saves without walking the editing player backwards, the saved start lines are those of
-// the generated file, and a waypoint clicked onto the ground is walked after his round, in the
-// editor and in the mission that reads the saved file.
 // Over the editor only the global and team message keys open the chat line (the personal one is a
 // waypoint key here), and the line being typed keeps the editor's keys.
 TEST_F(PathEditorTest, OnlyTheGlobalAndTeamKeysOpenTheChatLineWhichKeepsTheKeysWhileTyped)
@@ -635,6 +645,10 @@ TEST_F(PathEditorTest, OnlyTheGlobalAndTeamKeysOpenTheChatLineWhichKeepsTheKeysW
     EXPECT_NE(world->diagnostics, diagnostics);
 }
 
+// The demo patrol's leader edited as a user meets him: his start node carries a marker like every
+// other waypoint, S saves without walking the editing player backwards, the saved start lines are
+// those of the generated file, and a waypoint clicked onto the ground is walked after his round,
+// in the editor and in the mission that reads the saved file.
 TEST_F(PathEditorTest, ANewWaypointFollowsTheRoundAndTheStartsSaveAsGenerated)
 {
     ASSERT_NO_FATAL_FAILURE(StartEditor());
@@ -648,15 +662,16 @@ TEST_F(PathEditorTest, ANewWaypointFollowsTheRoundAndTheStartsSaveAsGenerated)
     ASSERT_NO_FATAL_FAILURE(TeleportTo(leader));
     Click();
     ASSERT_EQ(editor->GetSelected(), leader);
-    // His start node, put where the view's centre meets it, is no marker to point at.
+    // His start node, put where the view's centre meets it, is pointed at by its marker.
     auto* start = static_cast<Waypoint*>(leader->patrolPath->GetHead()->item);
     const Vector3 startAt = start->position;
     HitResult centre;
     ASSERT_TRUE(mission->GetCenterRay(centre));
     start->position = centre.origin + centre.direction * 6.0f;
     Turn();
-    EXPECT_EQ(editor->GetHovered(), nullptr);
+    EXPECT_EQ(editor->GetHovered(), start);
     start->position = startAt;
+    Turn();
 
     // Turned away and looking down, a click adds a waypoint at the end of his path.
     for (int i = 0; i < 6; ++i)

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -204,43 +207,35 @@ TEST_F(SaveListTest, TheSaveNameTakesEighteenCharactersAndBackspaceTakesTheLast)
 
 namespace {
 
-TEST_F(SaveListTest, ContinueTakesTheNewestSaveByItsHeaderNeverByItsFileTime)
+// Continue loads the save read or written last: the greatest access time, the first listed on a
+// tie, whatever its header says.
+TEST_F(SaveListTest, ContinueTakesTheSaveAccessedLast)
 {
     struct Save {
         const char* name;
-        int version;
-        std::int64_t time;
-        int fileHoursAgo; // the file system's time, contradicting the header where it matters
-        bool multiplayer;
+        int accessHoursAgo;
     };
     struct Case {
         const char* name;
         std::vector<Save> saves;
         const char* latest;
     } cases[] = {
-        {"header beats file time",
-         {{"old", 16, 1000000, 0, false}, {"new", 16, 3000000, 48, false}, {"mid", 16, 2000000, 1, false}},
-         "Saves/new.sav"},
-        {"another format is passed over",
-         {{"foreign", 9, 9000000, 0, false}, {"mine", 16, 1000000, 9, false}}, "Saves/mine.sav"},
-        {"a multiplayer save is passed over",
-         {{"net", 16, 9000000, 0, true}, {"mine", 16, 1000000, 9, false}}, "Saves/mine.sav"},
-        {"only an unreadable file", {{"broken", 16, 9000000, 0, false}}, ""},
+        {"the one read last", {{"old", 5}, {"read", 0}, {"mid", 1}}, "Saves/read.sav"},
+        {"a tie goes to the first listed", {{"b", 2}, {"a", 2}}, "Saves/a.sav"},
         {"none", {}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all("Saves");
         fs::create_directory("Saves");
-        const fs::file_time_type now = fs::file_time_type::clock::now();
-        for (const Save& save : c.saves) {
-            if (std::string(save.name) == "broken")
-                WriteBytes("Saves/broken.sav", {});
-            else
-                WriteSave(save.name, save.version, save.time);
-            if (save.multiplayer)
-                WriteBytes(std::string("Saves/") + save.name + ".msv", {0});
-            fs::last_write_time(std::string("Saves/") + save.name + ".sav", now - std::chrono::hours(save.fileHoursAgo));
+        const std::time_t now = std::time(nullptr);
+        for (std::size_t i = 0; i < c.saves.size(); ++i) {
+            const Save& save = c.saves[i];
+            // The header's time contradicts the access time: the first written is the newest.
+            WriteSave(save.name, 16, 9000000 - std::int64_t(i));
+            const std::string path = std::string("Saves/") + save.name + ".sav";
+            timespec times[2] = {{now - save.accessHoursAgo * 3600, 0}, {0, UTIME_OMIT}};
+            ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
         }
         EXPECT_EQ(MainMenu::FindLatestSave(), c.latest);
     }
