@@ -382,7 +382,7 @@ TEST_F(GameRecordHandlersTest, AlarmsTriggersAndDestroyedObjectsFollowTheRecords
     EXPECT_EQ(loops.ToHost(asked, kPlayerSlot).outcome, Outcome::Handled) << loops.AllLines();
     EXPECT_GT(alarm->timer, 0.0f);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].slot, NoPlayer) << "the asker's alarm sounds when the host's word comes";
+    EXPECT_EQ(sent[0].slot, kPlayerSlot) << "the asker sounded his alarm as he pulled it";
 
     TriggerProp* trigger = FindTrigger(4);
     ASSERT_NE(trigger, nullptr);
