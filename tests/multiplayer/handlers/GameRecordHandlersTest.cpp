@@ -3,6 +3,7 @@
 // host passes on and to whom, and the hostile records each handler drops with a log line.
 #include "tests/multiplayer/handlers/GameRecordFixture.h"
 #include "mission/MissionState.h"
+#include "multiplayer/RemoteProcedures.h"
 
 // Each record a client takes from the host, applied to its running level.
 TEST_F(GameRecordHandlersTest, AClientAppliesEachRecordToItsRunningLevel)
@@ -622,4 +623,22 @@ TEST(KillMessageTest, TheBuiltInLinesAndTheTemplates)
     EXPECT_EQ(handlers::DeathAction(0), 32);
     EXPECT_EQ(handlers::DeathAction(5), 30);
     EXPECT_EQ(handlers::DeathAction(1), 22);
+}
+
+// A player's squad member whose move was called off: the host and the others only pass the word
+// on; the member's order is his own machine's to change.
+TEST_F(GameRecordHandlersTest, AMoveCalledOffChangesNoOrderOnTheMachinesThatHearOfIt)
+{
+    member->SetOrder(OrderMoveToPoint);
+    const std::uint16_t id = IdOf(member);
+    const std::uint8_t payload[] = {std::uint8_t(id), std::uint8_t(id >> 8)};
+    for (platform::net::InterfaceKind by : {platform::net::InterfaceKind::Server, platform::net::InterfaceKind::Client}) {
+        platform::net::RpcCall call;
+        call.data = payload;
+        call.bitLength = 16;
+        call.senderIndex = kPlayerSlot;
+        call.deliveredBy = by;
+        rpc::OnCMTP(call);
+        EXPECT_EQ(member->order, OrderMoveToPoint);
+    }
 }
