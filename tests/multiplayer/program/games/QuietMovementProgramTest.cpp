@@ -32,10 +32,8 @@ protected:
 TEST_F(QuietMovementProgramTest, NoMovementLeavesBehindTheEscapeMenuNorInAPausedGame)
 {
     RunFolder hostFolder{true}, joinFolder{true};
-    ASSERT_NO_FATAL_FAILURE(HostHere(hostFolder, "-s 2 -port 0 -name Host -cycletime 0 -skipmenu -straightin -map " +
-                                                     std::string(ArenaMap)));
     std::unique_ptr<ProgramRun> join;
-    ASSERT_NO_FATAL_FAILURE(JoinHere(join, joinFolder, "Client1", 2));
+    ASSERT_NO_FATAL_FAILURE(HostWithOneJoin(hostFolder, joinFolder, ArenaMap, join));
     MissionState* mission = Program().mission;
     auto* walker = dynamic_cast<Player*>(mission->roster.controlledCharacter);
     ASSERT_NE(walker, nullptr);

@@ -21,10 +21,8 @@ class ReportsProgramTest : public matchsteps::MatchStepsTest {};
 TEST_F(ReportsProgramTest, AHitTakesHoldAtOnceOnItsReporterAndTheDeathItCausesOnceEverywhere)
 {
     RunFolder hostFolder{true}, joinFolder{true};
-    ASSERT_NO_FATAL_FAILURE(HostHere(hostFolder, "-s 2 -port 0 -name Host -cycletime 0 -skipmenu -straightin -map " +
-                                                     std::string(ArenaMap)));
     std::unique_ptr<ProgramRun> join;
-    ASSERT_NO_FATAL_FAILURE(JoinHere(join, joinFolder, "Client1", 2));
+    ASSERT_NO_FATAL_FAILURE(HostWithOneJoin(hostFolder, joinFolder, ArenaMap, join));
     MissionState* mission = Program().mission;
     auto* shooter = dynamic_cast<Player*>(mission->roster.controlledCharacter);
     const int hostSlot = Program().network->OwnSlot();
