@@ -4,6 +4,7 @@
 #include "characters/player/Player.h"
 #include "items/ItemDefinition.h"
 #include "mission/rules/MissionRoster.h"
+#include "mission/rules/Squad.h"
 #include "mission/modes/CaptureFlag.h"
 #include "mission/modes/GameMode.h"
 #include "mission/props/AlarmProp.h"
@@ -14,7 +15,9 @@
 #include "protocol/SquadRecords.h"
 #include "protocol/WorldRecords.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace handlers {
 
@@ -219,6 +222,11 @@ Refusal ApplyDeath(const SessionAccess& mission, Shell& shell, const protocol::D
         return "weapon kind " + std::to_string(record.weaponKind) + " out of range";
     if (!apply)
         return {};
+    // A respawn his squad asked for before this death is asked again once it is over.
+    if (Squad* squad = mission.roster.FindSquadOf(victim)) {
+        std::vector<std::uint16_t>& asked = mission.roster.Roster().respawnRequests;
+        asked.erase(std::remove(asked.begin(), asked.end(), std::uint16_t(squad->GetID())), asked.end());
+    }
     const int flagTeam = CarriedFlagTeam(mission.life, victim);
     if (!victim->Die(false, record.killer == GameObject::NoID ? -1 : int(record.killer), record.weaponKind,
                      record.weaponName.value.c_str()))

@@ -642,3 +642,21 @@ TEST_F(GameRecordHandlersTest, AMoveCalledOffChangesNoOrderOnTheMachinesThatHear
         EXPECT_EQ(member->order, OrderMoveToPoint);
     }
 }
+
+// A death drops the respawn its squad asked for before it; another's death leaves it.
+TEST_F(GameRecordHandlersTest, ADeathForgetsTheRespawnItsSquadAskedForBefore)
+{
+    const std::uint16_t asked = std::uint16_t(squad->GetID());
+    mission->roster.respawnRequests = {asked};
+    const auto deathOf = [&](Character* victim) {
+        protocol::DeathRecord death;
+        death.victim = IdOf(victim);
+        death.killer = GameObject::NoID;
+        return Bytes(death, protocol::Death);
+    };
+    EXPECT_EQ(loops.ToClient(deathOf(enemy)).outcome, Outcome::Handled) << loops.AllLines();
+    EXPECT_EQ(mission->roster.respawnRequests, std::vector<std::uint16_t>{asked});
+    EXPECT_EQ(loops.ToClient(deathOf(member)).outcome, Outcome::Handled) << loops.AllLines();
+    EXPECT_LE(member->health, 0);
+    EXPECT_TRUE(mission->roster.respawnRequests.empty());
+}
