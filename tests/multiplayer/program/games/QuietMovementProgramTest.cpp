@@ -1,9 +1,13 @@
 // The host's player behind his escape menu and in his paused game, with a client joined on the
-// arena: his machine sends no movement of his while either is up, and sends again once he plays.
+// arena: his machine sends no movement of his while either is up, and sends again once he plays;
+// he is told of his pause as the players are.
 #include "tests/multiplayer/program/MainLoopTurns.h"
 #include "tests/multiplayer/program/ProgramMaps.h"
 #include "tests/multiplayer/program/games/MatchSteps.h"
 
+#include "app/framework/Application.h"
+
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -52,6 +56,12 @@ TEST_F(QuietMovementProgramTest, NoMovementLeavesBehindTheEscapeMenuNorInAPaused
     // Paused while the screen still fades in, when the level's play goes on.
     PressKeyHere(SDL_SCANCODE_PAUSE);
     ASSERT_TRUE(mission->IsPaused());
+    // The host hears of his pause as every player does.
+    EXPECT_TRUE(TurnMainLoopUntil([] {
+        const auto& notices = Application::Instance()->GetNotices();
+        return std::any_of(notices.begin(), notices.end(),
+                           [](const auto& notice) { return notice.text == "Game paused by server."; });
+    }));
     EXPECT_FALSE(SentWhileTurning(*walker, 30, [&] { mission->hud.screenFade = 1.0f; }));
     EndJoin(join);
 }
