@@ -130,7 +130,8 @@ constexpr Row Notice(std::uint8_t id, bool client, bool clientWhileRunning, bool
     r.row.clientIgnores = client;
     r.row.clientIgnoresWhileRunning = clientWhileRunning;
     r.row.hostIgnores = host;
-    r.row.clientAnyTime = client || clientWhileRunning;
+    // One a running level's client ignores is a game record while none runs: it ends the turn.
+    r.row.clientAnyTime = client;
     return r;
 }
 
