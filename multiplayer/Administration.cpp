@@ -158,16 +158,15 @@ std::string ServerOnHealthRecord(NetworkServer& server, PlayerSlots& slots, Sess
         ServerBanPlayer(server, slots, roster, shell, slot, false, path);
         return {};
     }
-    // A player heals only his own living soldiers, and never below nothing: otherwise any player
-    // could set anybody's health, the others' soldiers' included, and everyone would take it.
+    // Anybody's soldier may be healed (a first aid kit used on a mate), but never below nothing,
+    // which no machine sends, nor a dead one brought back.
     if (record.health < 0)
         return "health " + std::to_string(record.health) + " below 0";
-    Character* target = handlers::LivingCharacter(record.object);
+    GameObject* target = handlers::ResolveObject(record.object);
     if (!target)
-        return "object " + std::to_string(record.object) + " is missing, dead or not a character";
-    const std::uint16_t actor = IsOwnPlayer(slot) ? protocol::NoPlayer : std::uint16_t(slot);
-    if (!handlers::MayAct(target, actor))
-        return "soldier " + std::to_string(record.object) + " is not player " + std::to_string(slot) + "'s";
+        return "object " + std::to_string(record.object) + " is missing";
+    if (dynamic_cast<Character*>(target) && target->health <= 0)
+        return "soldier " + std::to_string(record.object) + " is dead";
     target->health = record.health;
     const std::vector<std::uint8_t> relayed = protocol::Encode(record, protocol::Health);
     server.SendToAllExcept(relayed.data(), relayed.size(), platform::net::kNoPlayerIndex, PacketPriority::High,

@@ -52,7 +52,7 @@ GameNetwork::GameNetwork(const SessionAccess& mission, Application& application,
                          const platform::net::PeerConfig& config)
     : mission(mission), shell(application, options), client(ClientConfig(config)), server(config),
       clientDispatch(protocol::Side::Client, LogLine, [this] { return this->mission.life.IsLevelRunning(); }),
-      serverDispatch(protocol::Side::Host, LogLine),
+      serverDispatch(protocol::Side::Host, LogLine), ownDispatch(protocol::Side::Client, LogLine),
       commandActions(transport, {.kick = [this](int slot) { return KickPlayer(slot); },
                                       .ban = [this](int slot, bool exact) { BanPlayer(slot, exact); },
                                       .publish = [this](const ServerSettings& settings) {
@@ -61,6 +61,13 @@ GameNetwork::GameNetwork(const SessionAccess& mission, Application& application,
 {
     application.SetPlayerSlotTable(slots);
     RegisterHandlers();
+    LogDroppedRecords(false);
+}
+
+void GameNetwork::LogDroppedRecords(bool on)
+{
+    for (protocol::Dispatcher* dispatcher : {&clientDispatch, &serverDispatch, &ownDispatch})
+        dispatcher->LogRefusals(on);
 }
 
 void GameNetwork::RegisterHandlers()
@@ -89,6 +96,7 @@ void GameNetwork::RegisterHandlers()
     };
     links.now = [] { return platform::net::GetTime(); };
     handlers::RegisterGameRecords(clientDispatch, serverDispatch, links, mission, shell);
+    handlers::RegisterOwnReports(ownDispatch, mission, shell);
     handlers::RegisterClientVotes(clientDispatch, links, mission, shell);
     handlers::RegisterHostVotes(serverDispatch, links, [this](const std::uint8_t* data, std::size_t length,
                                                               std::uint16_t slot) {
@@ -229,6 +237,17 @@ bool GameNetwork::SendToClients(const void* data, std::size_t length, std::uint1
         OwnSlot() == protocol::NoPlayer)
         ownReports.emplace_back(bytes, bytes + length);
     return sent;
+}
+
+void GameNetwork::ApplyOwnRecord(const std::uint8_t* data, std::size_t length)
+{
+    const int id = protocol::RecordId(data, length);
+    const protocol::MessageRow* row = id >= 0 ? protocol::FindMessage(std::uint8_t(id)) : nullptr;
+    if (!row || !ownDispatch.Has(row->remoteId))
+        return;
+    std::vector<std::uint8_t> record(data, data + length);
+    protocol::RewriteRecordId(record.data(), record.size(), row->remoteId);
+    ownDispatch.Dispatch(record.data(), record.size());
 }
 
 void GameNetwork::ApplyOwnReports()

@@ -47,6 +47,10 @@ public:
     PlayerSlots& Slots() { return *slots; }
     protocol::Dispatcher& ClientDispatcher() { return clientDispatch; }
     protocol::Dispatcher& ServerDispatcher() { return serverDispatch; }
+    // Records of a wrong length or naming what is not there are dropped without a word and only
+    // counted; on, each loop writes why to the engine log (once per identifier and kind), for a
+    // developer.
+    void LogDroppedRecords(bool on);
     // What the handlers reach of the running mission.
     const SessionAccess& Mission() const { return mission; }
     // What the handlers show the player and read of the player slots.
@@ -78,13 +82,16 @@ public:
     // The one way records go out, for the host's game rules too.
     SessionTransport& Transport() { return transport; }
     // A record from the host to every client but `except` (NoPlayer: to every one). Every client
-    // applies a report, the host's own among them; a host without a client of its own (dedicated)
-    // keeps it to apply in its client loop as that client would. False when the server could not
-    // send it.
+    // applies damage dealt, the host's own among them; a host without a client of its own
+    // (dedicated) keeps it to apply in its client loop as that client would. False when the server
+    // could not send it.
     bool SendToClients(const void* data, std::size_t length, std::uint16_t except,
                        platform::net::PacketPriority priority, platform::net::PacketReliability reliability,
                        int channel);
     std::uint16_t OwnSlot() override;
+    // A record this machine sent whose sender applies it (a hit or a death it reports): applied
+    // through the handlers of its own reports, under the remote identifier.
+    void ApplyOwnRecord(const std::uint8_t* data, std::size_t length);
 
     bool ChatAudience(const protocol::ChatRecord& line, std::vector<std::uint16_t>& players) override;
     void ShowChat(const protocol::ChatRecord& line) override;
@@ -124,6 +131,7 @@ private:
     std::shared_ptr<PlayerSlots> slots = std::make_shared<PlayerSlots>();
     protocol::Dispatcher clientDispatch;
     protocol::Dispatcher serverDispatch;
+    protocol::Dispatcher ownDispatch; // this machine's own reports, as they go out
     handlers::ClientSessionEnd sessionEnd; // what the client loop's handlers asked for this turn
     bool attemptRefused = false;           // the server answered the last connection attempt with a refusal
     handlers::MapChanges mapChanges;       // the host's latest order to change map

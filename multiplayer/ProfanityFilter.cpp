@@ -206,8 +206,7 @@ void ProfanityFilter::Filter(char* text) const
         for (std::size_t i = at; i < at + masked; ++i)
             if (IsLetter(line[i]))
                 line[i] = static_cast<unsigned char>(kSymbols[randomMT() & 7]);
-        // The scan goes on after the match, but a boundary that closed it may open the next word:
-        // "darn darn" loses both.
-        at += masked > 0 ? masked : 1;
+        // The scan goes on after the whole match, the boundary that closed it included.
+        at += matched > 0 ? matched : 1;
     }
 }

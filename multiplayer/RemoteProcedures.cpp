@@ -130,21 +130,20 @@ void OnCMTP(const RpcCall& call)
     }
     if (IsHostsOwnCopy(call))
         return;
-    // The member goes back to following, as on the machine that called the move off.
+    // Only passed on: the machine that called the move off leads the member and has him follow.
     auto* member = dynamic_cast<Player*>(GameObject::GetByID(std::int16_t(Read16(call.data))));
     if (!member || member->health <= 0)
         return;
-    member->SetOrder(OrderFollow);
     if (call.deliveredBy == InterfaceKind::Server)
         Relay("CMTP", call);
 }
 
-// A laid charge's blast direction from the machine of the player who laid it. The host takes it
-// and passes it on; every client takes the host's copy, so that the charge goes off the same way
-// everywhere.
+// A laid charge's blast direction from the machine of the player who laid it. The host alone
+// takes it, and passes it on; a client leaves the host's copy alone (its charge faces the way its
+// layer stood).
 void OnSCMD(const RpcCall& call)
 {
-    if (IsHostsOwnCopy(call))
+    if (call.deliveredBy != InterfaceKind::Server || !NetworkServer::IsActive())
         return;
     if (call.bitLength != 14 * 8) {
         LogRefused("SCMD", call);

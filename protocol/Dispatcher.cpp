@@ -34,9 +34,10 @@ DispatchResult Dispatcher::Refuse(int id, std::string reason, int kind)
 {
     if (id >= 0 && id < 256) {
         ++refusals[std::size_t(id)];
-        LogOnce(refusalLogged[std::size_t(kind)], id,
-                std::string(SideName(side)) + " dropped record " + std::to_string(id) + ": " + reason);
-    } else if (!emptyLogged) {
+        if (logRefusals)
+            LogOnce(refusalLogged[std::size_t(kind)], id,
+                    std::string(SideName(side)) + " dropped record " + std::to_string(id) + ": " + reason);
+    } else if (logRefusals && !emptyLogged) {
         emptyLogged = true;
         if (log)
             log(std::string(SideName(side)) + " dropped a record: " + reason);

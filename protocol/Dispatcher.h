@@ -63,8 +63,9 @@ struct DispatchResult {
 // The per-identifier registry of a receive loop and its dispatch through the message table.
 // Handlers are registered per identifier, grouped by concern in their own files; a record reaches
 // its handler only with the length its row gives for this loop, a typed handler only with every
-// field read and checked. Refusals go to the log with the reason (once per identifier and reason
-// kind, so that a hostile peer cannot flood it); a handler that is missing is logged once.
+// field read and checked. Refusals are counted and, unless turned off, go to the log with the
+// reason (once per identifier and reason kind, so that a hostile peer cannot flood it); a handler
+// that is missing is logged once.
 class Dispatcher {
 public:
     using Handler = std::function<void(Message&)>;
@@ -112,6 +113,9 @@ public:
 
     // How many records of an identifier were refused (for tests and the closing figures).
     unsigned Refusals(std::uint8_t id) const { return refusals[id]; }
+    // Whether a refused record's line goes to the log (on unless turned off): a game drops such
+    // records without a word and keeps only their count; a developer may want to see why.
+    void LogRefusals(bool on) { logRefusals = on; }
 
 private:
     DispatchResult Refuse(int id, std::string reason, int kind);
@@ -127,6 +131,7 @@ private:
     std::bitset<256> unhandledLogged;
     std::bitset<256> unknownLogged;
     bool emptyLogged = false;
+    bool logRefusals = true;
 };
 
 } // namespace protocol

@@ -130,7 +130,8 @@ constexpr Row Notice(std::uint8_t id, bool client, bool clientWhileRunning, bool
     r.row.clientIgnores = client;
     r.row.clientIgnoresWhileRunning = clientWhileRunning;
     r.row.hostIgnores = host;
-    r.row.clientAnyTime = client || clientWhileRunning;
+    // One a running level's client ignores is a game record while none runs: it ends the turn.
+    r.row.clientAnyTime = client;
     return r;
 }
 
@@ -201,9 +202,9 @@ constexpr MessageRow Rows[] = {
     FromClient<SelectItemRecord>(SelectItem, SelectItemHost, 10).Stamped(),
     FromClient<UseItemRecord>(UseItem, UseItemHost, 62).Stamped(),
     FromClient<EndUseItemRecord>(EndUseItem, EndUseItemHost, 12).Stamped(),
-    // Damage and deaths are reported, not applied, by the machine that saw them: the reporter
-    // applies its own report when it comes back.
-    FromClient<DamageReportRecord>(DamageReport, DamageReportHost, 53).Stamped().Streamed().RelayTo(All),
+    // Hits and deaths are applied by the machine that reports them as it sends them; the host
+    // passes them on to the others.
+    FromClient<DamageReportRecord>(DamageReport, DamageReportHost, 53).Stamped().Streamed(),
     FromClient<RespawnCharacterRecord>(RespawnCharacter, RespawnCharacter, 8),
     FromClient<DoorStateRecord>(DoorState, DoorStateHost, 15).Stamped(),
     FromClient<EnterVehicleRecord>(EnterVehicle, EnterVehicleHost, 83).Stamped().RelayTo(All),
@@ -247,7 +248,7 @@ constexpr MessageRow Rows[] = {
     FromClient<FlagCapturedRecord>(FlagCaptured, FlagCapturedHost, 5),
     FromClient<IdOnlyRecord<AutoSaveLoaded>>(AutoSaveLoaded, AutoSaveLoaded, 1).HostOnly().RelayTo(Keep),
     FromClient<PlayerViewRecord>(PlayerView, PlayerViewHost, 4),
-    FromClient<DeathRecord>(Death, DeathHost, 8).Streamed().RelayTo(All),
+    FromClient<DeathRecord>(Death, DeathHost, 8).Streamed(),
     FromClient<AutoSaveRequestRecord>(AutoSave, AutoSave, 1).RelayTo(Keep).AnyTime()
         .ToClient(1, &CodecOf<AutoSaveRecord>, true).SendToClients(2, 3),
     FromClient<PositionRequestRecord>(PositionRequest, PositionRequest, 3).Send(2, 0).HostOnly().RelayTo(Keep),

@@ -466,6 +466,7 @@ int StartProgram(const char* commandLine)
     }
     if (arguments.port)
         program.network->UsePort(*arguments.port);
+    program.network->LogDroppedRecords(arguments.logDroppedRecords);
     program.viewFile = arguments.viewFile;
     CopyText(program.campaignName, arguments.campaignName);
     CopyText(program.mapName, arguments.mapName);

@@ -167,9 +167,12 @@ const Switch switches[] = {
     // the host screen and a client's wait for the next map are passed, so that a test reaches the
     // running level without clicking through them. A player's "-skipmenu" shows them all.
     {"-straightin", Value::None, [](ProgramArguments& a, const char*) { a.straightIn = true; }},
+    // A developer's switch: the network records dropped (of a wrong length, naming what is not
+    // there) are written to the log with the reason, where a game drops them without a word.
+    {"-logdrops", Value::None, [](ProgramArguments& a, const char*) { a.logDroppedRecords = true; }},
 };
 
-static_assert(sizeof switches / sizeof switches[0] == 43);
+static_assert(sizeof switches / sizeof switches[0] == 44);
 
 const Switch* FindSwitch(const char* token)
 {

@@ -64,6 +64,7 @@ struct ProgramArguments {
     std::string viewFile;
     // "-straightin": with "-skipmenu", the menus between the start and the running level passed.
     bool straightIn = false;
+    bool logDroppedRecords = false;
     // Values the parser refused, one log line each; the program writes them to its log.
     std::vector<std::string> problems;
 };

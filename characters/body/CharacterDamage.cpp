@@ -186,8 +186,8 @@ void Character::TakeDamage(int amount, const Vector3& point, const Vector3& dire
     }
     if (IsProtected())
         return;
-    // A networked game reports the damage and the receivers apply it through OnHit. Exactly one
-    // machine reports each hit: the attacking human's, the hit human's when nobody human attacked,
+    // A networked game reports the damage; the reporting session applies it through OnHit as it
+    // sends it, every other machine when it arrives. Exactly one machine reports each hit: the attacking human's, the hit human's when nobody human attacked,
     // and the host's for a victim no human plays.
     Character* localPlayer = RunningLevel::Scene().CurrentPlayer();
     GameObject* weaponObject = weaponID != -1 ? GameObject::GetByID(std::int16_t(weaponID)) : nullptr;
@@ -229,7 +229,8 @@ bool Character::Die(bool notify, int killerID, int weapon, const char* weaponNam
     if (notify && IsNetworkGame()) {
         health = 1;
         if (kind == SquadKind && GetController() != 2) {
-            // The human's own machine reports it; the others wait for that report.
+            // The human's own machine reports it (its session applies the report as it sends
+            // it); the others wait for that report.
             if (this == RunningLevel::Scene().CurrentPlayer() && IsNetworkGame())
                 LevelSession().Send(DeathRecordOf(GetID(), killerID, weapon, weaponName), protocol::Direction::Server());
             return true;

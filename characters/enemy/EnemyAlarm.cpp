@@ -22,12 +22,11 @@ void TriggerAlarm(GameObject* alarm, bool notify)
     if (!alarm)
         return;
     if (notify) {
-        if (IsNetworkServerActive()) {
+        // Sounded here at once; the host passes a player's alarm on to the others.
+        if (IsNetworkServerActive())
             LevelSession().Send(AlarmRecordOf(alarm), protocol::Direction::Clients());
-        } else if (IsNetworkGame()) {
+        else if (IsNetworkGame())
             LevelSession().Send(AlarmRecordOf(alarm), protocol::Direction::Server());
-            return;
-        }
     }
     {
         for (Character* character : RunningLevel::Scene().Characters()) {

@@ -118,6 +118,10 @@ void Player::SendMovement()
 {
     if (RunningLevel::Scene().CurrentPlayer() != this || !IsNetworkGame() || !squad || sendPause > 0.0f)
         return;
+    // Behind a menu or in a paused game (its level still fading in) the player stands for the
+    // others as he was last sent.
+    if (!RunningLevel::Scene().IsPlayShown())
+        return;
     PlayerMovementReport report = MovementReport();
     const std::uint32_t now = GetNetworkTime();
     const std::int32_t since = std::int32_t(now - sentTime);

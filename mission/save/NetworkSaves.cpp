@@ -67,7 +67,7 @@ std::vector<std::uint8_t> CompanionBytes(const std::vector<std::uint8_t>& settin
 
 std::string IdentifierFilePath(std::int64_t saveId, std::uint16_t number)
 {
-    return "Saves/" + std::to_string(saveId) + "_" + std::to_string(number) + ".mps";
+    return "Saves/" + std::to_string(saveId) + std::to_string(number) + ".mps";
 }
 
 bool WriteWholeFile(const std::string& path, const std::uint8_t* data, std::size_t length, std::string& reason)

@@ -34,7 +34,8 @@ std::string CompanionPath(const char* savePath);
 std::vector<std::uint8_t> CompanionBytes(const std::vector<std::uint8_t>& settingsRecord, std::uint16_t allowedPlayers,
                                          bool serverActive, bool clientConnected);
 // The one name of a quick-save identifier file, written by the quick-save information and read by
-// the quick-save download alike: "Saves/<save identifier>_<number>.mps".
+// the quick-save download alike: "Saves/<save identifier><number>.mps", the two numbers written
+// one after the other.
 std::string IdentifierFilePath(std::int64_t saveId, std::uint16_t number);
 
 // Writes the bytes to the path through a temporary file put in its place once whole; false, with

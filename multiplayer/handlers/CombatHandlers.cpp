@@ -4,6 +4,7 @@
 #include "characters/player/Player.h"
 #include "items/ItemDefinition.h"
 #include "mission/rules/MissionRoster.h"
+#include "mission/rules/Squad.h"
 #include "mission/modes/CaptureFlag.h"
 #include "mission/modes/GameMode.h"
 #include "mission/props/AlarmProp.h"
@@ -14,7 +15,9 @@
 #include "protocol/SquadRecords.h"
 #include "protocol/WorldRecords.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace handlers {
 
@@ -219,6 +222,11 @@ Refusal ApplyDeath(const SessionAccess& mission, Shell& shell, const protocol::D
         return "weapon kind " + std::to_string(record.weaponKind) + " out of range";
     if (!apply)
         return {};
+    // A respawn his squad asked for before this death is asked again once it is over.
+    if (Squad* squad = mission.roster.FindSquadOf(victim)) {
+        std::vector<std::uint16_t>& asked = mission.roster.Roster().respawnRequests;
+        asked.erase(std::remove(asked.begin(), asked.end(), std::uint16_t(squad->GetID())), asked.end());
+    }
     const int flagTeam = CarriedFlagTeam(mission.life, victim);
     if (!victim->Die(false, record.killer == GameObject::NoID ? -1 : int(record.killer), record.weaponKind,
                      record.weaponName.value.c_str()))
@@ -257,7 +265,7 @@ int DeathAction(int bodyRegion)
 
 bool IsReport(std::uint8_t id)
 {
-    return id == protocol::Damage || id == protocol::DamageReport || id == protocol::Death;
+    return id == protocol::Damage;
 }
 
 void RegisterClientCombat(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission,
@@ -278,17 +286,18 @@ void RegisterClientCombat(protocol::Dispatcher& dispatcher, const HandlerLinks& 
     dispatcher.OnRecord<protocol::HealthRecord>(
         protocol::Health,
         ClientOnly<protocol::HealthRecord>(mission, [](Message&, const auto& record) { return ApplyHealth(record); }));
-    // Reports reach every machine from the host, its own too: nobody applied them before.
+    // Damage dealt reaches every machine from the host, its own too: nobody applied it before.
     dispatcher.OnRecord<protocol::DamageRecord>(
         protocol::Damage, ReportOnClient<protocol::DamageRecord>([](Message&, const auto& record) {
             return ApplyDamage(record, NoPlayer, true);
         }));
+    // Hits and deaths: their reporter and the host applied them already.
     dispatcher.OnRecord<protocol::DamageReportRecord>(
-        protocol::DamageReport, ReportOnClient<protocol::DamageReportRecord>([](Message&, const auto& record) {
+        protocol::DamageReport, ClientOnly<protocol::DamageReportRecord>(mission, [](Message&, const auto& record) {
             return ApplyHitDamage(record, NoPlayer, true);
         }));
     dispatcher.OnRecord<protocol::DeathRecord>(
-        protocol::Death, ReportOnClient<protocol::DeathRecord>([mission, &shell](Message&, const auto& record) {
+        protocol::Death, ClientOnly<protocol::DeathRecord>(mission, [mission, &shell](Message&, const auto& record) {
             return ApplyDeath(mission, shell, record, NoPlayer, true);
         }));
     dispatcher.OnRecord<protocol::AlarmRecord>(
@@ -308,27 +317,32 @@ void RegisterHostCombat(protocol::Dispatcher& dispatcher, const HandlerLinks& li
         links, [](Message&, const auto& record, std::uint16_t actor) { return ApplyPostureStep(record, actor, true); }));
     dispatcher.OnPair<protocol::PlayerViewRecord>(HostPair<protocol::PlayerViewRecord>(
         links, [](Message&, const auto& record, std::uint16_t actor) { return ApplyStamina(record, actor); }));
-    // Damage and deaths are reported, not applied, by the machine that saw them (the host's own
-    // reports come to its own client straight from its server): checked here, applied by every
-    // client, the host's own and the reporter's included, or by a dedicated host's client loop
-    // without a client.
+    // Damage dealt is checked here and applied by every client, the host's own included, or by a
+    // dedicated host's client loop without a client.
     dispatcher.OnPair<protocol::DamageRecord>(HostReport<protocol::DamageRecord>(
         links, [](Message&, const auto& record, std::uint16_t actor) { return ApplyDamage(record, actor, false); }));
-    dispatcher.OnPair<protocol::DamageReportRecord>(HostReport<protocol::DamageReportRecord>(
-        links, [](Message&, const auto& record, std::uint16_t actor) { return ApplyHitDamage(record, actor, false); }));
-    dispatcher.OnPair<protocol::DeathRecord>(HostReport<protocol::DeathRecord>(
+    // Hits, deaths and alarms: their sender applied them as it sent them; the host applies a
+    // player's and passes it on to the others.
+    dispatcher.OnPair<protocol::DamageReportRecord>(HostPair<protocol::DamageReportRecord>(
+        links, [](Message&, const auto& record, std::uint16_t actor) { return ApplyHitDamage(record, actor, true); }));
+    dispatcher.OnPair<protocol::DeathRecord>(HostPair<protocol::DeathRecord>(
         links, [mission, &shell](Message&, const auto& record, std::uint16_t actor) {
-            return ApplyDeath(mission, shell, record, actor, false);
+            return ApplyDeath(mission, shell, record, actor, true);
         }));
-    // A client's alarm only asked: the host sounds it and tells everybody, the asker too.
-    dispatcher.OnPair<protocol::AlarmRecord>([links](Message& message, const protocol::AlarmRecord& record) {
-        if (message.hostVariant)
-            return message.Refuse("the host sounds its own alarms itself");
-        if (Refusal why = ApplyAlarm(record); !why.empty())
-            return message.Refuse(std::move(why));
-        if (links.toClients)
-            links.toClients(message.data, message.length, NoPlayer, message.row->RelayParameters());
-    });
+    dispatcher.OnPair<protocol::AlarmRecord>(HostPair<protocol::AlarmRecord>(
+        links, [](Message&, const auto& record, std::uint16_t) { return ApplyAlarm(record); }));
+}
+
+void RegisterOwnReports(protocol::Dispatcher& dispatcher, const SessionAccess& mission, Shell& shell)
+{
+    dispatcher.OnRecord<protocol::DamageReportRecord>(
+        protocol::DamageReport, ReportOnClient<protocol::DamageReportRecord>([](Message&, const auto& record) {
+            return ApplyHitDamage(record, NoPlayer, true);
+        }));
+    dispatcher.OnRecord<protocol::DeathRecord>(
+        protocol::Death, ReportOnClient<protocol::DeathRecord>([mission, &shell](Message&, const auto& record) {
+            return ApplyDeath(mission, shell, record, NoPlayer, true);
+        }));
 }
 
 } // namespace handlers

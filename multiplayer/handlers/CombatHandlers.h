@@ -19,8 +19,8 @@ class Shell;
 // The body region of the fatal hit picks the death animation.
 int DeathAction(int bodyRegion);
 
-// Whether the record is a report (damage, hit damage, a death) that nobody applied before the
-// host passed it on: every client applies it, the host's own client included.
+// Whether the record is damage dealt (134/135), which nobody applied before the host passed it
+// on: every client applies it, the host's own client included.
 bool IsReport(std::uint8_t id);
 
 // `shell` shows the kill lines and the melee bonus, and names the players in them.
@@ -28,5 +28,8 @@ void RegisterClientCombat(protocol::Dispatcher& dispatcher, const HandlerLinks& 
                           Shell& shell);
 void RegisterHostCombat(protocol::Dispatcher& dispatcher, const HandlerLinks& links, const SessionAccess& mission,
                         Shell& shell);
+// The hits and deaths this machine reports, applied by it as they go out (the client loop's
+// handlers leave a hosting machine's alone).
+void RegisterOwnReports(protocol::Dispatcher& dispatcher, const SessionAccess& mission, Shell& shell);
 
 } // namespace handlers

@@ -132,13 +132,15 @@ void RegisterClientMatch(Dispatcher& dispatcher, const HandlerLinks& links, cons
             mission.match.Session().missionRunning = true;
             return Refusal();
         }));
-    dispatcher.OnRecord<PauseRecord>(Pause, ClientOnly<PauseRecord>(mission, [mission, &shell](Message&, const auto& record) {
-        mission.match.SetPaused(record.flag != 0);
+    // Every player hears of the pause, the host's own too; the host's pause is its own, which a
+    // late copy must not undo.
+    dispatcher.OnRecord<PauseRecord>(Pause, [mission, &shell](Message&, const PauseRecord& record) {
+        if (!Hosting(mission.match))
+            mission.match.SetPaused(record.flag != 0);
         const char* text = record.flag ? "Game paused by server." : "Game unpaused by server.";
         LogToEngine("<Network/Client> %s", text);
         shell.ShowMessageText(5000, text);
-        return Refusal();
-    }));
+    });
     dispatcher.OnRecord<UnpauseToStartRecord>(
         UnpauseToStart, ClientOnly<UnpauseToStartRecord>(mission, [mission](Message&, const auto& record) {
             mission.match.Start().waitingToStart = record.flag != 0;

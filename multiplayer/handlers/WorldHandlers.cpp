@@ -39,11 +39,9 @@ Refusal ApplyDoorState(const protocol::DoorStateRecord& record)
     const float angle = std::bit_cast<float>(record.value);
     if (!std::isfinite(angle) || std::fabs(angle) > 2.0f * kPi)
         return "door angle " + std::to_string(angle) + " out of range";
-    // The door sounds as it starts to swing the other way; a repeated state is silent.
-    const bool turns = (door->open != 0) != (record.state[0] != 0);
+    // Each record is a use of the door on another machine, which sounds there as here.
     door->SetState(record.state[0] != 0, record.state[1] != 0, record.state[2] != 0, angle);
-    if (turns)
-        door->PlaySwingSound();
+    door->PlaySwingSound();
     return {};
 }
 

@@ -60,6 +60,11 @@ bool GameNetworkTransport::SendToClientsNear(const void* data, std::size_t lengt
     return true;
 }
 
+void GameNetworkTransport::ApplyOwnRecord(const void* data, std::size_t length)
+{
+    network.ApplyOwnRecord(static_cast<const std::uint8_t*>(data), length);
+}
+
 bool GameNetworkTransport::CallOnServer(const char* name, const void* data, std::uint32_t bits,
                                         platform::net::PacketPriority priority,
                                         platform::net::PacketReliability reliability, int channel)

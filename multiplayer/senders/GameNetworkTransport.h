@@ -22,6 +22,7 @@ public:
                       platform::net::PacketReliability reliability, int channel) override;
     bool SendToClientsNear(const void* data, std::size_t length, const Vector3& position,
                            const protocol::MessageRow& row) override;
+    void ApplyOwnRecord(const void* data, std::size_t length) override;
     bool CallOnServer(const char* name, const void* data, std::uint32_t bits, platform::net::PacketPriority priority,
                       platform::net::PacketReliability reliability, int channel) override;
     bool CallOnClients(const char* name, const void* data, std::uint32_t bits, platform::net::PacketPriority priority,

@@ -92,12 +92,14 @@ void GameSession::SendEncoded(const protocol::EncodedRecord& record, protocol::D
                                direction.sequenced ? platform::net::PacketReliability::ReliableSequenced
                                                    : row->send.reliability,
                                row->send.channel);
+        transport.ApplyOwnRecord(bytes.data(), bytes.size());
         return;
     case protocol::Direction::ToClients:
         if (!IsHost(now))
             return;
         transport.SendToClients(bytes.data(), bytes.size(), Everybody, row->sendToClients.priority,
                                 row->sendToClients.reliability, row->sendToClients.channel);
+        transport.ApplyOwnRecord(bytes.data(), bytes.size());
         if (record.id == protocol::RespawnCharacter)
             RetellSquadOf(record);
         return;

@@ -44,6 +44,13 @@ public:
     // priority, its relay's reliability and reach), the host's own client left out.
     virtual bool SendToClientsNear(const void* data, std::size_t length, const Vector3& position,
                                    const protocol::MessageRow& row) = 0;
+    // A record this machine has just sent that its sender applies itself (the hits and deaths it
+    // reports), applied here at once; anything else is left alone.
+    virtual void ApplyOwnRecord(const void* data, std::size_t length)
+    {
+        (void)data;
+        (void)length;
+    }
     // A named remote procedure from this machine's client to the server, without a time stamp.
     virtual bool CallOnServer(const char* name, const void* data, std::uint32_t bits,
                               platform::net::PacketPriority priority, platform::net::PacketReliability reliability,

@@ -107,6 +107,8 @@ TEST(ProgramArgumentsTest, Switches)
         {"-port 65536 is ignored", "-port 65536", [](const ProgramArguments& a) { EXPECT_FALSE(a.port); }},
         {"-port negative is ignored", "-port -1", [](const ProgramArguments& a) { EXPECT_FALSE(a.port); }},
         {"-port with letters is ignored", "-port 60001x", [](const ProgramArguments& a) { EXPECT_FALSE(a.port); }},
+        {"dropped records are logged only on asking", "-logdrops",
+         [](const ProgramArguments& a) { EXPECT_TRUE(a.logDroppedRecords); }},
         {"-port takes the next switch and ignores it", "-port -win",
          [](const ProgramArguments& a) {
              EXPECT_FALSE(a.port);

@@ -138,9 +138,9 @@ TEST_F(GameNetworkTest, ARecordNobodyHandlesIsDroppedAndLoggedOncePerIdentifier)
     ASSERT_TRUE(WaitUntil(Pump(), [this] {
         return log.Count("Server unknown packet error: type 203") == 1 && log.Count("Client unknown packet error: type 202") == 2;
     })) << log.All();
-    // 200 is the host's own record: one from a client is refused with its reason, once.
-    EXPECT_EQ(log.Count("Server dropped record 200: identifier-only record 200 never reaches the host"), 1)
-        << log.All();
+    // 200 is the host's own record: one from a client is dropped without a word, and counted.
+    EXPECT_EQ(log.Count("dropped record"), 0) << log.All();
+    EXPECT_EQ(host.ServerDispatcher().Refusals(200), 3u);
     EXPECT_EQ(log.Count("Server unknown packet error: type 201"), 1) << log.All();
     EXPECT_EQ(log.Count("Server unknown packet error: type 23"), 0) << log.All();
 }
@@ -212,6 +212,8 @@ TEST_F(GameNetworkTest, APacketPushedBackIsHandledFirstOnTheNextFrameAndNothingP
 TEST_F(GameNetworkTest, TheGameRecordsReachTheirHandlersWhichDropWhatTheyCannotApply)
 {
     Open();
+    // A developer sees why.
+    host.LogDroppedRecords(true);
     // A squad order for a soldier nobody has, and the host's own identifier from a remote player.
     const std::uint8_t order[] = {107, 0x39, 0x30};
     const std::uint8_t forged[] = {106, 0x39, 0x30};

@@ -258,7 +258,7 @@ TEST_F(EnemyRulesTest, AReinforcementCalledInByItsTriggerGoesForTheNearestSquadM
     EXPECT_EQ(late.target.target, nullptr) << "nobody within 1000 units";
 }
 
-TEST_F(EnemyRulesTest, TheAlarmCallsTheEnemiesWithin250UnitsAndAClientOnlyTellsTheServer)
+TEST_F(EnemyRulesTest, TheAlarmCallsTheEnemiesWithin250UnitsAndIsToldToTheOthers)
 {
     TestAlarm alarm(Vector3(0, 0, 0));
     Enemy& near = MakeEnemy(Vector3(240, 0, 0));
@@ -267,24 +267,26 @@ TEST_F(EnemyRulesTest, TheAlarmCallsTheEnemiesWithin250UnitsAndAClientOnlyTellsT
 
     SessionFake session;
     session.connected = true;
-    const std::vector<std::pair<std::int16_t, bool>>& sent = session.alarmsSent;
-    TriggerAlarm(&alarm, true);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].first, alarm.GetID());
-    EXPECT_FALSE(sent[0].second);
-    EXPECT_EQ(near.alarmTarget, nullptr) << "the server's alarm comes back to the client";
-    EXPECT_TRUE(sounded.empty());
-
-    session.hosting = true;
-    TriggerAlarm(&alarm, true);
-    ASSERT_EQ(sent.size(), 2u);
-    EXPECT_TRUE(sent[1].second);
-    EXPECT_EQ(near.alarmTarget, &alarm);
-    EXPECT_EQ(near.roles & Character::AlarmResponder, 0);
-    EXPECT_EQ(far.alarmTarget, nullptr);
-    EXPECT_EQ(far.roles, Character::AlarmResponder);
-    ASSERT_EQ(sounded.size(), 1u);
-    EXPECT_EQ(sounded[0], &alarm);
+    std::vector<std::pair<std::int16_t, bool>>& sent = session.alarmsSent;
+    // A client's alarm sounds at once and goes to the server; the host's to its clients.
+    for (const bool hosting : {false, true}) {
+        SCOPED_TRACE(hosting ? "host" : "client");
+        session.hosting = hosting;
+        near.alarmTarget = nullptr;
+        near.roles = Character::AlarmResponder;
+        sounded.clear();
+        sent.clear();
+        TriggerAlarm(&alarm, true);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].first, alarm.GetID());
+        EXPECT_EQ(sent[0].second, hosting);
+        EXPECT_EQ(near.alarmTarget, &alarm);
+        EXPECT_EQ(near.roles & Character::AlarmResponder, 0);
+        EXPECT_EQ(far.alarmTarget, nullptr);
+        EXPECT_EQ(far.roles, Character::AlarmResponder);
+        ASSERT_EQ(sounded.size(), 1u);
+        EXPECT_EQ(sounded[0], &alarm);
+    }
 }
 
 TEST_F(EnemyRulesTest, AtFirstContactAnAlarmerRunsToANearAlarmPullsItAndOtherwiseRaisesAnEvent)

@@ -60,6 +60,8 @@ void PrintTo(const SeenGame& seen, std::ostream* out) { *out << seen.text; }
 
 class FlagScoreOrderTest : public DemoMissionTest {
 protected:
+    static constexpr std::uint16_t kRaiderSlot = 0;
+
     void SetUp() override
     {
         DemoMissionTest::SetUp();
@@ -75,7 +77,7 @@ protected:
         for (const auto& flag : mode->Flags())
             (flag->Team() == 1 ? north : south) = flag.get();
         ASSERT_TRUE(north && south && north->Team() == 1 && south->Team() == 2);
-        raider = AddOneSoldierSquad(0, 1, false, true);
+        raider = AddOneSoldierSquad(kRaiderSlot, 1, false, true);
         defender = AddOneSoldierSquad(1, 2, false, true);
         ASSERT_TRUE(raider && defender);
         // The program's client loop with every handler it registers, the score table's among them.
@@ -110,14 +112,24 @@ protected:
         ASSERT_TRUE(mission->squads.PickUpFlag(south->Item(), raider, false));
     }
 
-    testing::AssertionResult ToClientLoop(RecordBytes bytes)
+    static testing::AssertionResult Handled(const protocol::DispatchResult& result)
     {
-        const protocol::DispatchResult result = network->ClientDispatcher().Dispatch(bytes.data(), bytes.size());
         if (result.outcome == protocol::Outcome::Handled)
             return testing::AssertionSuccess();
         std::ostringstream why;
         protocol::PrintTo(result, &why);
         return testing::AssertionFailure() << why.str();
+    }
+
+    testing::AssertionResult ToClientLoop(RecordBytes bytes)
+    {
+        return Handled(network->ClientDispatcher().Dispatch(bytes.data(), bytes.size()));
+    }
+
+    // A player's record as the host's loop takes it from his slot.
+    testing::AssertionResult ToHostLoop(RecordBytes bytes, std::uint16_t slot)
+    {
+        return Handled(network->ServerDispatcher().Dispatch(bytes.data(), bytes.size(), slot));
     }
 
     // The raider killed by the defender, with no weapon named.
@@ -172,12 +184,12 @@ TEST_F(FlagScoreOrderTest, AClientHasTheHostsScoresWhereverTheTableComesAmongAPl
     struct Play {
         const char* what;
         std::function<void()> before;  // the game as it stands before, on every machine
-        std::function<void()> onHost;  // the host's own play (its own client's handling of a report)
+        std::function<void()> onHost;  // the host's own play (its server's handling of a player's report)
         std::function<RecordBytes()> record; // the record every other client gets of it
         std::function<void()> frame;   // what the record's first frame does after it; none when empty
         // The host counted it before the record left (its own play), so that its table may come
-        // first; a death every machine counts as the host's server passes it on, the host's own
-        // client too, comes before any table that holds it.
+        // first; a player's death, which the host counts as its server takes it and then passes
+        // on, comes before any table that holds it.
         bool countedBeforeSent = true;
     };
     const Play plays[] = {
@@ -216,7 +228,7 @@ TEST_F(FlagScoreOrderTest, AClientHasTheHostsScoresWhereverTheTableComesAmongAPl
          },
          {}},
         {"the flag's carrier is killed by its team", [&] { RaiderTakesTheFlag(); },
-         [&] { ASSERT_TRUE(ToClientLoop(RemoteBytes(Death()))); },
+         [&] { ASSERT_TRUE(ToHostLoop(RemoteBytes(Death()), kRaiderSlot)); },
          [&] { return RemoteBytes(Death()); },
          // A dead player's first frame lets go of what he carries.
          [&] { raider->Update(1.0f / 30.0f); }, false},

@@ -3,6 +3,7 @@
 // host passes on and to whom, and the hostile records each handler drops with a log line.
 #include "tests/multiplayer/handlers/GameRecordFixture.h"
 #include "mission/MissionState.h"
+#include "multiplayer/RemoteProcedures.h"
 
 // Each record a client takes from the host, applied to its running level.
 TEST_F(GameRecordHandlersTest, AClientAppliesEachRecordToItsRunningLevel)
@@ -382,7 +383,7 @@ TEST_F(GameRecordHandlersTest, AlarmsTriggersAndDestroyedObjectsFollowTheRecords
     EXPECT_EQ(loops.ToHost(asked, kPlayerSlot).outcome, Outcome::Handled) << loops.AllLines();
     EXPECT_GT(alarm->timer, 0.0f);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].slot, NoPlayer) << "the asker's alarm sounds when the host's word comes";
+    EXPECT_EQ(sent[0].slot, kPlayerSlot) << "the asker sounded his alarm as he pulled it";
 
     TriggerProp* trigger = FindTrigger(4);
     ASSERT_NE(trigger, nullptr);
@@ -622,4 +623,40 @@ TEST(KillMessageTest, TheBuiltInLinesAndTheTemplates)
     EXPECT_EQ(handlers::DeathAction(0), 32);
     EXPECT_EQ(handlers::DeathAction(5), 30);
     EXPECT_EQ(handlers::DeathAction(1), 22);
+}
+
+// A player's squad member whose move was called off: the host and the others only pass the word
+// on; the member's order is his own machine's to change.
+TEST_F(GameRecordHandlersTest, AMoveCalledOffChangesNoOrderOnTheMachinesThatHearOfIt)
+{
+    member->SetOrder(OrderMoveToPoint);
+    const std::uint16_t id = IdOf(member);
+    const std::uint8_t payload[] = {std::uint8_t(id), std::uint8_t(id >> 8)};
+    for (platform::net::InterfaceKind by : {platform::net::InterfaceKind::Server, platform::net::InterfaceKind::Client}) {
+        platform::net::RpcCall call;
+        call.data = payload;
+        call.bitLength = 16;
+        call.senderIndex = kPlayerSlot;
+        call.deliveredBy = by;
+        rpc::OnCMTP(call);
+        EXPECT_EQ(member->order, OrderMoveToPoint);
+    }
+}
+
+// A death drops the respawn its squad asked for before it; another's death leaves it.
+TEST_F(GameRecordHandlersTest, ADeathForgetsTheRespawnItsSquadAskedForBefore)
+{
+    const std::uint16_t asked = std::uint16_t(squad->GetID());
+    mission->roster.respawnRequests = {asked};
+    const auto deathOf = [&](Character* victim) {
+        protocol::DeathRecord death;
+        death.victim = IdOf(victim);
+        death.killer = GameObject::NoID;
+        return Bytes(death, protocol::Death);
+    };
+    EXPECT_EQ(loops.ToClient(deathOf(enemy)).outcome, Outcome::Handled) << loops.AllLines();
+    EXPECT_EQ(mission->roster.respawnRequests, std::vector<std::uint16_t>{asked});
+    EXPECT_EQ(loops.ToClient(deathOf(member)).outcome, Outcome::Handled) << loops.AllLines();
+    EXPECT_LE(member->health, 0);
+    EXPECT_TRUE(mission->roster.respawnRequests.empty());
 }

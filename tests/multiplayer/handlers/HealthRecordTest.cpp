@@ -1,5 +1,6 @@
 // The health record from a player, as the program's host loop takes it on the demo mission: a
-// player sets only the health of his own living soldiers, and only within 0 to 100.
+// player sets the health of any living soldier, his own or another's (a first aid kit used on a
+// mate), only within 0 to 100.
 #include "tests/multiplayer/handlers/GameRecordFixture.h"
 
 #include <cstring>
@@ -18,7 +19,7 @@ class HealthRecordTest : public GameRecordHandlersTest {};
 
 } // namespace
 
-TEST_F(HealthRecordTest, APlayerSetsTheHealthOfHisOwnLivingSoldiersOnlyAndNeverBelowNothing)
+TEST_F(HealthRecordTest, APlayerSetsTheHealthOfAnyLivingSoldierAndNeverBelowNothing)
 {
     GameNetwork& network = *Program().network;
     const int leaderHealth = leader->health;
@@ -34,16 +35,17 @@ TEST_F(HealthRecordTest, APlayerSetsTheHealthOfHisOwnLivingSoldiersOnlyAndNeverB
         {"his own soldier healed", kPlayerSlot, leader, 60, true},
         {"his own soldier at the full 100", kPlayerSlot, leader, 100, true},
         {"his own soldier at 0", kPlayerSlot, leader, 0, true},
-        {"another player's soldier", kOtherSlot, leader, 60, false},
+        {"another player's soldier healed", kOtherSlot, leader, 60, true},
         {"another player's soldier killed", kOtherSlot, leader, -50, false},
         {"his own soldier below 0", kPlayerSlot, leader, -50, false},
         {"the lowest health there is", kPlayerSlot, leader, std::numeric_limits<std::int32_t>::min(), false},
-        {"an enemy soldier", kPlayerSlot, enemy, 5, false},
+        {"an enemy soldier", kPlayerSlot, enemy, 5, true},
         {"his own dead soldier brought back", kPlayerSlot, member, 50, false},
         {"an object nothing has", kPlayerSlot, nullptr, 50, false},
     };
     for (const Case& c : cases) {
         leader->health = leaderHealth;
+        enemy->health = 100;
         const int before = c.target ? c.target->health : 0;
         std::vector<std::uint8_t> record = HealthBytes(c.target ? IdOf(c.target) : 30999, c.health);
         mission->session.SetRole(NetworkRole::Host);

@@ -123,9 +123,7 @@ TEST_F(HostReportsTest, TheHostsOwnReportOfAComputerSoldiersDeathTakesHoldOnADed
     ASSERT_EQ(network->OwnSlot(), NoPlayer);
     const int kills = mission->roster.GetKills(kPlayerSlot);
     HitEnemyHard();
-    EXPECT_GT(enemy->health, 0) << "reported, not yet applied";
-    // The hit first, then the death it reports in turn.
-    Pump(2);
+    // The hit and the death it causes take hold as the host reports them, once.
     EXPECT_LE(enemy->health, 0);
     EXPECT_EQ(mission->roster.GetKills(kPlayerSlot), kills + 1);
     Pump(5);
@@ -134,7 +132,8 @@ TEST_F(HostReportsTest, TheHostsOwnReportOfAComputerSoldiersDeathTakesHoldOnADed
     EXPECT_EQ(network->ClientDispatcher().Refusals(protocol::DamageReport), 0u);
 }
 
-// The own client applies what its server passes on; the host applies nothing of it a second time.
+// A player's hit and death take hold on the host as its server takes them, the host's own as it
+// reports them; its own client, which its server tells too, applies nothing a second time.
 TEST_F(HostReportsTest, AListenHostsOwnClientAppliesEachReportOnce)
 {
     ASSERT_NO_FATAL_FAILURE(ConnectOwnClient());

@@ -230,14 +230,15 @@ TEST_F(MatchHandlersTest, AClientTakesTheHostsGameState)
     EXPECT_EQ(loops.ToClient({protocol::MissionRunning}), Outcome::Handled);
     EXPECT_TRUE(fake.match.session.missionRunning);
 
-    // 159: paused and unpaused, each said; a flag other than 0 or 1 is refused.
+    // 159: paused and unpaused, each said, on the host too (whose pause is its own); a flag other
+    // than 0 or 1 is refused.
     const struct {
         std::uint8_t flag;
         bool hosting;
         Outcome outcome;
         bool paused;
         const char* shown;
-    } pauses[] = {{1, true, Outcome::Handled, false, nullptr},
+    } pauses[] = {{1, true, Outcome::Handled, false, "Game paused by server."},
                   {1, false, Outcome::Handled, true, "Game paused by server."},
                   {2, false, Outcome::Refused, true, nullptr},
                   {0, false, Outcome::Handled, false, "Game unpaused by server."}};

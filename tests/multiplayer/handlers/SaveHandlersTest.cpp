@@ -309,7 +309,7 @@ TEST(OwnSlotTest, ARecordForItsSendersSlotNamesThatSlot)
 }
 
 // The quick-save information and the quick-save download name one identifier file: the 64-bit
-// save identifier, "_", and the low 16 bits of the number.
+// save identifier followed by the low 16 bits of the number.
 TEST_F(SaveOnDemoMissionTest, TheQuickSaveIdentifierFileHasOneName)
 {
     const std::int64_t id = 0x100000002LL;
@@ -319,7 +319,7 @@ TEST_F(SaveOnDemoMissionTest, TheQuickSaveIdentifierFileHasOneName)
     info.slot = 3;
     EXPECT_EQ(loops.ToClient(protocol::Encode(info, protocol::QuickSaveInfo)).outcome, Outcome::Handled);
     const std::string path = NetworkSaves::IdentifierFilePath(id, 0x2345);
-    EXPECT_EQ(path, "Saves/4294967298_9029.mps");
+    EXPECT_EQ(path, "Saves/42949672989029.mps");
     ASSERT_TRUE(fs::exists(path)) << [] {
         std::string names;
         for (const auto& entry : fs::directory_iterator("Saves"))

@@ -159,7 +159,7 @@ TEST_F(WorldSendsTest, TakingUpALooseItemGoesOutAndAClientReplaysIt)
 }
 
 // A door's state as the session sends it is the state a client's door takes, the sound of its
-// swing with it; the same state again changes nothing.
+// swing with it.
 TEST_F(WorldSendsTest, ADoorsStateAsSentIsTheStateTheOtherSideTakes)
 {
     DoorProp door;

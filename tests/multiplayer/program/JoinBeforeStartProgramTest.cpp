@@ -64,14 +64,15 @@ protected:
 TEST_F(JoinBeforeStartProgramTest, AGuestWhoEntersBeforeTheHostsGameRunsKeepsHisSoldier)
 {
     RunFolder hostFolder{true}, guestFolder{true};
-    StartHere(hostFolder, "-w 800 -h 600 -s 8 -port 0 -name Host");
+    // Both write the records they drop to their logs, which the test reads.
+    StartHere(hostFolder, "-w 800 -h 600 -s 8 -port 0 -name Host -logdrops");
     HostGame* host = Screens().Get<HostGame>();
     ASSERT_EQ(CurrentScreen(), host) << ReadFile("q3D.log");
 
     // The guest waits in the host's lobby.
     const std::string port = std::to_string(Program().network->Server().GetPort());
     auto guest = StartCopy(guestFolder, {"-c", "127.0.0.1", "-port", port, "-name", "Guest", "-skipmenu", "-straightin",
-                                         "-viewfile", "view.txt"});
+                                         "-viewfile", "view.txt", "-logdrops"});
     ASSERT_TRUE(TurnMainLoopUntil([&] { return guest->CountInLog("Waiting for the host") >= 1; }))
         << "host:\n" << ReadFile("q3D.log") << "\nguest:\n" << guest->Log();
 

@@ -75,10 +75,12 @@ protected:
     // A copy as a child process that joins the host here under the name (its menus skipped), once
     // the copy here and the join know `players` player squads and `also` holds; the test fails
     // with the logs of both otherwise, at once when the join has ended (it gave up its connection).
+    // The join logs the records it drops.
     static void JoinHere(std::unique_ptr<ProgramRun>& join, const RunFolder& folder, const std::string& name, int players,
                          const std::function<bool()>& also = {})
     {
-        join = StartCopy(folder, {"-c", "127.0.0.1", "-port", HostPortHere(), "-name", name, "-skipmenu", "-straightin"});
+        join = StartCopy(folder, {"-c", "127.0.0.1", "-port", HostPortHere(), "-name", name, "-skipmenu", "-straightin",
+                                  "-logdrops"});
         const auto joined = [&] { return PlayerSquads() == players && SquadsArrived(*join, players) && (!also || also()); };
         ASSERT_TRUE(TurnMainLoopUntil([&] { return joined() || Ended(*join); }) && joined())
             << (Ended(*join) ? name + " ended before it played" : name + " did not play within the wait's limit")
@@ -87,14 +89,16 @@ protected:
 
     // Child copies that join the host here one after another, as players do, named "Client1",
     // "Client2"...: each once the host has accepted it, all once every player's squad stands here
-    // and has arrived on every join; the test fails with the logs otherwise.
+    // and has arrived on every join; the test fails with the logs otherwise. The joins log the
+    // records they drop.
     static void ClientsJoinHere(std::vector<std::unique_ptr<ProgramRun>>& clients,
                                 const std::vector<std::unique_ptr<RunFolder>>& folders)
     {
         const std::string port = HostPortHere();
         for (std::size_t i = 0; i < folders.size(); ++i) {
             const std::string name = "Client" + std::to_string(i + 1);
-            clients.push_back(StartCopy(*folders[i], {"-c", "127.0.0.1", "-port", port, "-name", name, "-skipmenu", "-straightin"}));
+            clients.push_back(
+                StartCopy(*folders[i], {"-c", "127.0.0.1", "-port", port, "-name", name, "-skipmenu", "-straightin", "-logdrops"}));
             ProgramRun& client = *clients.back();
             ASSERT_TRUE(TurnMainLoopUntil([&] { return client.CountInLog("connection request accepted") > 0; }))
                 << name << ":\n" << client.Log();

@@ -57,7 +57,7 @@ TEST_F(ShortSoakProgramTest, AHostAndThreeClientsPlayAndPartCleanly)
     for (int i = 0; i < kClients; ++i)
         folders.push_back(std::make_unique<RunFolder>(true));
     ASSERT_NO_FATAL_FAILURE(HostHere(hostFolder, "-s " + std::to_string(kClients + 1) +
-                                                     " -port 0 -name Host -cycletime 0 -skipmenu -straightin -map " + ArenaMap));
+                                                     " -port 0 -name Host -cycletime 0 -skipmenu -straightin -logdrops -map " + ArenaMap));
     // The clients come one after another, as players do; every squad stands on every copy.
     std::vector<std::unique_ptr<ProgramRun>> clients;
     ASSERT_NO_FATAL_FAILURE(ClientsJoinHere(clients, folders));
@@ -81,9 +81,9 @@ TEST_F(ShortSoakProgramTest, AHostAndThreeClientsPlayAndPartCleanly)
     scriptedinput::ReleaseAllKeys();
     EXPECT_EQ(PlayerSquads(), kClients + 1) << "a client dropped:\n" << ReadFile("q3D.log");
 
-    // The second client's soldier falls as a reported death falls: the host passes it to every
-    // copy, its own included, which applies it and counts it. (A notifying Die on the host only
-    // waits for his own machine's report.) The host then brings him back with new items, which
+    // The second client's soldier falls as a reported death falls: the host applies and counts it
+    // as it reports it, and every client as it comes. (A notifying Die on the host only waits for
+    // his own machine's report.) The host then brings him back with new items, which
     // every copy learns of with his squad.
     Character* fallen = SlotLeader(2);
     ASSERT_NE(fallen, nullptr);
@@ -114,7 +114,7 @@ TEST_F(ShortSoakProgramTest, AHostAndThreeClientsPlayAndPartCleanly)
     const RunResult left = clients[0]->Finish();
     EXPECT_TRUE(left.exited && left.status == 0) << left.status << "\n" << left.errorOutput;
     ASSERT_TRUE(TurnMainLoopUntil([&] { return PlayerSquads() == kClients; })) << ReadFile("q3D.log");
-    clients[0] = StartCopy(*folders[0], {"-c", "127.0.0.1", "-port", HostPortHere(), "-name", "Client1", "-skipmenu", "-straightin"});
+    clients[0] = StartCopy(*folders[0], {"-c", "127.0.0.1", "-port", HostPortHere(), "-name", "Client1", "-skipmenu", "-straightin", "-logdrops"});
     ASSERT_TRUE(TurnMainLoopUntil([&] { return EverySquadEverywhere(clients); })) << "host:\n" << ReadFile("q3D.log") << "\nrejoined:\n" << clients[0]->Log();
     for (int i = 0; i < 60; ++i)
         TurnMainLoop();

@@ -156,7 +156,11 @@ TEST(DispatcherTest, LayerNoticesAreReleasedByTheLoopsThatListThem)
         Fixture f;
         std::uint8_t record[] = {std::uint8_t(c.id), 0};
         f.running = false;
-        EXPECT_EQ(f.client.Dispatch(record, 2).outcome == Outcome::Ignored, c.clientIdle);
+        const Outcome idle = f.client.Dispatch(record, 2).outcome;
+        EXPECT_EQ(idle == Outcome::Ignored, c.clientIdle);
+        // Ignored only while a level runs, it is taken for a game record before: the turn ends.
+        if (!c.clientIdle && c.clientRunning)
+            EXPECT_EQ(idle, Outcome::NotRunning);
         f.running = true;
         EXPECT_EQ(f.client.Dispatch(record, 2).outcome == Outcome::Ignored, c.clientRunning);
         EXPECT_EQ(f.host.Dispatch(record, 2).outcome == Outcome::Ignored, c.host);

@@ -78,12 +78,12 @@ TEST(MessageTableTest, SendParametersAndRelaysAsTheProtocolGivesThem)
         {183, 2, 0, 0, Relay::None, -1},            // position request
         {184, 2, 2, 0, Relay::None, -1},            // its answer
         {70, 3, 3, 3, Relay::None, -1},             // chat
-        {178, 1, 3, 0, Relay::All, -1},             // death: back to its reporter too
+        {178, 1, 3, 0, Relay::AllExceptSender, -1}, // death: its reporter applied it
         {98, 3, 3, 0, Relay::None, -1},             // quick-save download
         {162, 2, 3, 0, Relay::None, -1},            // unpause to start
         {71, 1, 3, 0, Relay::All, -1},              // health: to the sender too
         {134, 1, 3, 0, Relay::All, -1},
-        {79, 1, 3, 0, Relay::All, -1},              // damage report: back to its reporter too
+        {79, 1, 3, 0, Relay::AllExceptSender, -1},  // damage report: its reporter applied it
         {86, 1, 3, 0, Relay::All, -1},
         {84, 1, 3, 0, Relay::All, -1},
         {100, 1, 3, 0, Relay::All, -1},

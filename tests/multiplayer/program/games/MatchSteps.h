@@ -16,6 +16,7 @@
 #include <csignal>
 #include <fstream>
 #include <memory>
+#include <string>
 
 namespace matchsteps {
 
@@ -30,6 +31,14 @@ protected:
             if (squad && squad->playerSlot == slot)
                 return squad->GetLeader();
         return nullptr;
+    }
+
+    // The host here on the map, without a time limit, and one join, "Client1", playing there.
+    void HostWithOneJoin(const programrun::RunFolder& hostFolder, const programrun::RunFolder& joinFolder,
+                         const std::string& map, std::unique_ptr<programrun::ProgramRun>& join)
+    {
+        ASSERT_NO_FATAL_FAILURE(HostHere(hostFolder, "-s 2 -port 0 -name Host -cycletime 0 -skipmenu -straightin -map " + map));
+        ASSERT_NO_FATAL_FAILURE(JoinHere(join, joinFolder, "Client1", 2));
     }
 
     // The slot of the first player whose squad is not this copy's own; -1 for none.
