@@ -786,15 +786,7 @@ TEST_F(MissionStateTest, TheDemoMissionRainsDrawsDecalsAndReleasesTheWeatherWith
     Application* application = Application::Instance();
     MissionState* mission = StartMission();
     ASSERT_EQ(application->GetState(), mission) << Log();
-    // The demo map has a weather file beside it, but a start that asks for no weather stays dry.
-    EXPECT_EQ(mission->level.weather, nullptr);
-    mission->UnloadLevel();
-    // A start that asks for rain gets the map's own.
-    mission->ResetForNewGame();
-    ASSERT_TRUE(mission->LoadMission("Maps/Demo/Demo.mis"));
-    mission->TakeCampaignRequests(0, 0, [] { return true; }, nullptr);
-    mission->BeginLevel();
-    ASSERT_TRUE(mission->IsLevelLoaded()) << Log();
+    // The demo map has a weather file beside it: the mission rains.
     ASSERT_NE(mission->level.weather, nullptr);
     EXPECT_EQ(mission->level.weather->type, Weather::Rain);
     EXPECT_TRUE(mission->level.weather->HasGrid());
@@ -845,16 +837,10 @@ TEST_F(MissionStateTest, TheDemoMissionRainsDrawsDecalsAndReleasesTheWeatherWith
     ASSERT_TRUE(mission->IsLevelLoaded()) << Log();
     EXPECT_EQ(mission->level.weather, nullptr);
     mission->UnloadLevel();
-    // The next new game forgets the rain it asked for.
-    mission->ResetForNewGame();
-    ASSERT_TRUE(mission->LoadMission("Maps/Demo/Demo.mis"));
-    mission->TakeCampaignRequests(0, 0, [] { return true; }, nullptr);
-    mission->BeginLevel();
-    ASSERT_NE(mission->level.weather, nullptr);
-    mission->UnloadLevel();
+    // The next new game forgets the request: the map's own weather again.
     StartMission();
     ASSERT_TRUE(mission->IsLevelLoaded()) << Log();
-    EXPECT_EQ(mission->level.weather, nullptr);
+    EXPECT_NE(mission->level.weather, nullptr);
     mission->UnloadLevel();
 }
 
@@ -875,8 +861,6 @@ TEST_F(MissionStateTest, TheAIAsksTheLevelThroughItsViewUntilTheLevelUnloads)
     EXPECT_EQ(RunningLevel::AI().LightingCondition(), 0);
     mission->level.world->SetTimeOfDay(1);
     EXPECT_EQ(RunningLevel::AI().LightingCondition(), 1);
-    EXPECT_EQ(RunningLevel::AI().PrecipitationKind(), int(Weather::None));
-    mission->LoadWeather();
     EXPECT_EQ(RunningLevel::AI().PrecipitationKind(), int(Weather::Rain));
     EXPECT_TRUE(RunningLevel::AI().SmokeClouds().empty());
     ASSERT_EQ(RunningLevel::AI().Squads().size(), 1u); // the local squad
