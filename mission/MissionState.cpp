@@ -577,13 +577,9 @@ void MissionState::SetLoadingProgress(int progress, const char* caption)
             device->SetFilter(1, 2);
         }
     }
-    if (BitmapFont* font = application->GetFont(Application::Arial)) {
-        // The step above the bar, the factoid below it.
-        if (hud.progressCaption[0])
-            font->DrawText(device, int(x0) + 250, int(y0) + 465, 0.6f, hud.progressCaption);
-        if (hud.statusText[0])
-            font->DrawText(device, int(x0) + 50, int(y0) + 500, 0.6f, hud.statusText);
-    }
+    // Below the bar only the factoid: the step's caption goes to the log alone.
+    if (BitmapFont* font = application->GetFont(Application::Arial); font && hud.statusText[0])
+        font->DrawText(device, int(x0) + 50, int(y0) + 500, 0.6f, hud.statusText);
     device->EndFrame(true, true);
 }
 

@@ -34,7 +34,7 @@ Character* MakeEnemyVehicleDriver(MissionVehicles& vehicles, MapCharacterPlaceme
         return nullptr;
     }
 
-    const MapCharacterOrders orders = ReadMapCharacterOrders(object, Character::EnemyKind, CharacterProp::EnemySide);
+    const MapCharacterOrders orders = ReadVehicleDriverOrders(object);
     const char* names[] = {"Knife", weapon.c_str()};
     Character* driver = CreateMapEnemy(model.c_str(), script.c_str(), names, 2);
     driver->roles &= ~Character::Ally;

@@ -31,6 +31,7 @@
 #include "engine/sprite/Sprite.h"
 #include "engine/sprite/SpriteNode.h"
 #include "items/Item.h"
+#include "items/ItemDefinition.h"
 #include "items/TileSounds.h"
 #include "items/projectiles/Bullet.h"
 #include "items/projectiles/GasProjectiles.h"
@@ -360,10 +361,17 @@ void MissionState::ApplyMissionSquad()
             roster.localSetup.health[member] = 100;
         level.voiceSets[member] = VoiceSetOf(level.definition.soldierValues[member]);
         CopyText(roster.localSetup.itemNames[member][0], "Knife");
-        // Registry names compare exactly, so a name stands as written; one the registry lacks is
-        // logged and skipped when the squad is built.
-        for (int item = 0; item < MissionDefinition::ItemsPerSoldier; ++item)
-            CopyText(roster.localSetup.itemNames[member][item + 1], level.definition.soldierItems[member][item]);
+        // Each name goes by the registry's own definition; one the registry lacks is left out, so
+        // that no save or squad record carries it. Without a registry wired nothing can be judged.
+        for (int item = 0; item < MissionDefinition::ItemsPerSoldier; ++item) {
+            const char* written = level.definition.soldierItems[member][item];
+            const char* known = written;
+            if (links.findItemDefinition) {
+                const ItemDefinition* definition = written[0] ? links.findItemDefinition(written) : nullptr;
+                known = definition ? definition->name : "";
+            }
+            CopyText(roster.localSetup.itemNames[member][item + 1], known);
+        }
     }
 }
 

@@ -19,7 +19,6 @@ namespace {
 // Neutrals keep to themselves; no side claims them.
 constexpr int neutralTeam = 0;
 constexpr const char* kNeutralItem = "Binoculars";
-constexpr const char* kAlertVoice = "Sound/Voice/Alert";
 
 } // namespace
 
@@ -51,9 +50,7 @@ Character* MissionState::CreateMapNeutral(const NeutralProp& prop)
     auto* neutral = new Neutral(prop.model, prop.aiScriptPath, prop.voiceFolder);
     neutral->team = neutralTeam;
     neutral->roles &= ~Character::Ally;
-    neutral->LoadVoices(kAlertVoice);
-    if (object->HasPropText("ALARMER"))
-        neutral->roles |= Character::Alarmer;
+    // The alarm texts and the alert voice are a soldier's; a villager only cowers.
     if (orders.skills) {
         neutral->skill = orders.skills->values[0];
         neutral->toughness = orders.skills->values[1];

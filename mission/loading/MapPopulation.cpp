@@ -125,20 +125,14 @@ std::vector<CharacterProp*> ChooseMapCharacters(const PtrListOf<CharacterProp>& 
     return chosen;
 }
 
-MapCharacterOrders ReadMapCharacterOrders(const MapObject& object, int kind, int side)
+namespace {
+
+// The orders every character of the map takes from its object: the trigger, the inactive prop and
+// the skills.
+MapCharacterOrders ReadCommonOrders(const MapObject& object, const InactiveProp* inactive)
 {
     MapCharacterOrders orders;
-    const auto* stationary = static_cast<StationaryProp*>(object.FindProp(StationaryPropFactory));
-    const auto* inactive = static_cast<InactiveProp*>(object.FindProp(InactivePropFactory));
-    if (stationary && inactive)
-        throw q3DError("Character can't have a trigger on both STATIONARY and INACTIVE props");
     orders.trigger = static_cast<TriggerProp*>(object.FindProp(TriggerPropFactory));
-    if (stationary) {
-        orders.roles |= Character::Stationary;
-        orders.activationTrigger = stationary->number;
-        if (stationary->flag == 0)
-            orders.roles |= Character::StationaryPatrol;
-    }
     if (inactive) {
         orders.roles |= Character::Inactive;
         orders.activationTrigger = inactive->number;
@@ -146,6 +140,24 @@ MapCharacterOrders ReadMapCharacterOrders(const MapObject& object, int kind, int
             orders.roles |= Character::Reinforcements;
     }
     orders.skills = static_cast<SkillsProp*>(object.FindProp(SkillsPropFactory));
+    return orders;
+}
+
+} // namespace
+
+MapCharacterOrders ReadMapCharacterOrders(const MapObject& object, int kind, int side)
+{
+    const auto* stationary = static_cast<StationaryProp*>(object.FindProp(StationaryPropFactory));
+    const auto* inactive = static_cast<InactiveProp*>(object.FindProp(InactivePropFactory));
+    if (stationary && inactive)
+        throw q3DError("Character can't have a trigger on both STATIONARY and INACTIVE props");
+    MapCharacterOrders orders = ReadCommonOrders(object, inactive);
+    if (stationary) {
+        orders.roles |= Character::Stationary;
+        orders.activationTrigger = stationary->number;
+        if (stationary->flag == 0)
+            orders.roles |= Character::StationaryPatrol;
+    }
 
     if (kind == Character::EnemyKind) {
         if (object.HasPropText("ALARMER")) {
@@ -171,6 +183,18 @@ MapCharacterOrders ReadMapCharacterOrders(const MapObject& object, int kind, int
     }
     if (object.HasPropText("RUNPATROL"))
         orders.roles |= Character::RunPatrol;
+    return orders;
+}
+
+MapCharacterOrders ReadVehicleDriverOrders(const MapObject& object)
+{
+    // A driver keeps to his wheel: he never stands guard, raises the alarm, takes a posture or runs
+    // a patrol, but he answers an alarm with the common alert voice.
+    MapCharacterOrders orders =
+        ReadCommonOrders(object, static_cast<InactiveProp*>(object.FindProp(InactivePropFactory)));
+    if (object.HasPropText("ALARMRES"))
+        orders.roles |= Character::AlarmResponder;
+    orders.alarmVoice = "Sound/Voice/Alert";
     return orders;
 }
 

@@ -61,6 +61,9 @@ struct MapCharacterOrders {
 // Throws q3DError "Character can't have a trigger on both STATIONARY and INACTIVE props" when the
 // object carries both.
 MapCharacterOrders ReadMapCharacterOrders(const MapObject& object, int kind, int side);
+// The orders an enemy vehicle's driver takes from the vehicle's object: the trigger, the inactive
+// prop, "ALARMRES", the skills and the common alert voice; nothing else.
+MapCharacterOrders ReadVehicleDriverOrders(const MapObject& object);
 
 // The side the map's own enemies and their dogs fight on. No player's squad can ever join it: the
 // players' teams are 1 to 8 in every mode (a single player's squad 2, a cooperative game's 1) and

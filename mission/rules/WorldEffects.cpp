@@ -136,9 +136,8 @@ void MissionState::ApplyExplosion(const Vector3& centre, int damage, float radiu
                 hitPoint = ray.hitPoint;
             }
         }
+        // A hit at the blast's rim rounds to nothing but still throws the body down and shocks it.
         const int amount = ExplosionDamage(damage, radius, distance);
-        if (amount <= 0)
-            continue;
         const Vector3 push = directed ? direction : toTarget;
         // A vehicle's own shell bursting at its muzzle spares those inside it; any other blast
         // reaches them through the vehicle's troop protection.

@@ -63,8 +63,12 @@ void MissionJoin::ConnectToServer()
     screen.SetStatus(1, status);
     LogToEngine("Connecting to %s on UDP port.", session.serverAddress);
     session.settingsReceived = false;
-    if (!net.Connect(session.serverAddress))
+    // A connection that cannot even begin ends as one that nobody answers.
+    if (!net.Connect(session.serverAddress)) {
+        FailJoin("Server busy, unresponsive, or ignoring connection attempts (possibly different version).",
+                 "Server busy or unresponsive, or ignoring connection attempts (possibly different version).");
         return;
+    }
     session.cancelFlag = true;
     const std::uint32_t start = net.Time();
     bool timedOut = false;
@@ -102,13 +106,12 @@ void MissionJoin::ConnectToServer()
     }
     if (refused && !cancelled)
         return;
-    if (cancelled) {
-        ShowFailure("Connection attempt cancelled by user.");
-        LogToEngine("Connection attempt cancelled by user.");
-    } else {
-        ShowFailure("Server busy, unresponsive, or ignoring connection attempts (possibly different version).");
-        LogToEngine("Server busy or unresponsive, or ignoring connection attempts (possibly different version).");
-    }
+    // Given up or unanswered, the join is over: the request goes and the main menu comes back.
+    if (cancelled)
+        FailJoin("Connection attempt cancelled by user.", "Connection attempt cancelled by user.");
+    else
+        FailJoin("Server busy, unresponsive, or ignoring connection attempts (possibly different version).",
+                 "Server busy or unresponsive, or ignoring connection attempts (possibly different version).");
 }
 
 bool MissionJoin::ReceiveHostSettings()

@@ -66,10 +66,8 @@ void MissionMatch::ClientChangeMap(const char* path)
 {
     if (!path)
         return;
-    // The change ends the intermission that led to it; on the new map the player has not played,
-    // and no round of it has been.
+    // The change ends the intermission that led to it; on the new map the player has not played.
     mapChangeTime = 0;
-    missionCounter = 0;
     squads.Roster().firstSpawned = false;
     if (MissionNetwork* network = life.GetNetwork(); IsHost(session.Role()) && network)
         network->PublishMap(path);
@@ -77,10 +75,13 @@ void MissionMatch::ClientChangeMap(const char* path)
         CopyPath(session.missionFile, path);
         return;
     }
-    // The same map again restarts the match on it from the automatic save; a client fetches the
-    // host's first, from its next frame.
+    // The same map again restarts the match on it from the automatic save, its rounds counted
+    // from none; a client fetches the host's save first, from its next frame. Another map keeps
+    // the count: the host counts afresh as it cycles on, and a client takes the host's count
+    // with the game it loads.
     saves.state.autoSaveRestartPending = false;
     if (!NamesMissionFile(path) && SameMapPath(path, session.missionFile)) {
+        missionCounter = 0;
         if (IsRemoteClient(session.Role()))
             saves.state.autoSaveRestartPending = true;
         else

@@ -132,10 +132,12 @@ TEST_F(CompanionMissionTest, TheMapsVillagersAndDogAreMadeWithTheirBodiesVoicesA
         EXPECT_LT(Distance2D(villager, 160.0f, 20.0f), 40.0f) << "by the house";
         EXPECT_NE(villager->FindItemByName("Binoculars"), nullptr);
         EXPECT_GT(villager->voices.Count(VoiceSets::Notice), 0);
-        EXPECT_GT(villager->voices.Count(VoiceSets::AlertSet), 0);
+        // The alarm texts and the alert voice are a soldier's: the villager by the road whose
+        // object carries "ALARMER" is no alarm raiser.
+        EXPECT_EQ(villager->voices.Count(VoiceSets::AlertSet), 0);
         alarmers += villager->roles & Character::Alarmer ? 1 : 0;
     }
-    EXPECT_EQ(alarmers, 1);
+    EXPECT_EQ(alarmers, 0);
     const std::vector<Animal*> dogs = All<Animal>(mission);
     ASSERT_EQ(dogs.size(), 1u);
     Animal* dog = dogs[0];
@@ -149,13 +151,13 @@ TEST_F(CompanionMissionTest, TheMapsVillagersAndDogAreMadeWithTheirBodiesVoicesA
     ASSERT_NE(dog->GetModel(), nullptr);
 }
 
-TEST_F(CompanionMissionTest, AVillagerNoticesTheSquadCowersAndTheAlarmerRaisesTheAlarm)
+TEST_F(CompanionMissionTest, TheVillagerByTheAlarmTextNoticesTheSquadAndCowersButRaisesNoAlarm)
 {
     MissionState* mission = Load(11);
     ASSERT_NE(mission->roster.localSquad, nullptr);
-    Neutral* alarmer = nullptr;
+    Neutral* alarmer = nullptr; // the one whose object carries "ALARMER", by the road at (150, 0)
     for (Neutral* villager : All<Neutral>(mission))
-        if (villager->roles & Character::Alarmer)
+        if (Distance2D(villager, 150.0f, 0.0f) < 10.0f)
             alarmer = villager;
     ASSERT_NE(alarmer, nullptr);
     SendAwayTheOthers(mission);
@@ -171,7 +173,7 @@ TEST_F(CompanionMissionTest, AVillagerNoticesTheSquadCowersAndTheAlarmerRaisesTh
     EXPECT_TRUE(cowered) << Soldier::StateName(alarmer->state);
     EXPECT_EQ(alarmer->target.target, soldier);
     EXPECT_EQ(alarmer->mayRaiseAlarm, 0);
-    EXPECT_GT(mission->GetEvents().GetCount(), eventsBefore) << "the alarm raised around it";
+    EXPECT_EQ(mission->GetEvents().GetCount(), eventsBefore) << "no alarm raised around it";
     EXPECT_EQ(alarmer->GetHeldItem(), nullptr) << "it holds nothing while it cowers";
     EXPECT_EQ(soldier->health, 100);
 }

@@ -342,6 +342,7 @@ TEST_F(MapCharacterRulesTest, OrdersComeFromTheObjectsPropsAndTexts)
         int kind;
         int roles, trigger, posture, join;
         const char* voice;
+        bool driver = false; // read as an enemy vehicle's driver
     };
     const Case cases[] = {
         {"holding its place on patrol", {"stationary 4 0"}, {"RUNPATROL"}, Character::EnemyKind,
@@ -358,6 +359,11 @@ TEST_F(MapCharacterRulesTest, OrdersComeFromTheObjectsPropsAndTexts)
         {"an ally joining no number", {}, {"JOIN squad"}, Character::SquadKind, 0, -1, -1, -1, nullptr},
         {"join is for allies only", {}, {"JOIN 3", "ALARMER"}, Character::EnemyKind, Character::Alarmer, -1, -1, -1,
          "Sound/whistle"},
+        {"a driver keeps to his wheel", {"stationary 4 0"}, {"ALARMER", "POSTURE 2", "RUNPATROL"}, Character::EnemyKind,
+         0, -1, -1, -1, "Sound/Voice/Alert", true},
+        {"a driver held back answers the alarm", {"reinforce 7"}, {"ALARMRES", "JOIN 3"}, Character::EnemyKind,
+         Character::Inactive | Character::Reinforcements | Character::AlarmResponder, 7, -1, -1, "Sound/Voice/Alert",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -368,7 +374,8 @@ TEST_F(MapCharacterRulesTest, OrdersComeFromTheObjectsPropsAndTexts)
             else
                 object.Add<InactiveProp>(InactivePropFactory, line);
         }
-        const MapCharacterOrders orders = ReadMapCharacterOrders(object, c.kind, CharacterProp::EnemySide);
+        const MapCharacterOrders orders =
+            c.driver ? ReadVehicleDriverOrders(object) : ReadMapCharacterOrders(object, c.kind, CharacterProp::EnemySide);
         EXPECT_EQ(orders.roles, c.roles);
         EXPECT_EQ(orders.activationTrigger, c.trigger);
         EXPECT_EQ(orders.posture, c.posture);

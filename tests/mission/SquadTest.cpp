@@ -202,6 +202,21 @@ TEST_F(SquadTest, TheLocalSquadWithoutAPlayerSlotLeavesAloneAndNoneLeavesWithout
     EXPECT_FALSE(mission->roster.joinRequested);
 }
 
+TEST_F(SquadTest, TheMissionsItemNamesGoByTheRegistryAndAnUnknownOneIsLeftOut)
+{
+    MissionState* mission = StartMission();
+    ASSERT_TRUE(mission->HasLoadedLevel()) << Log();
+    auto& items = mission->level.definition.soldierItems;
+    std::snprintf(items[0][1], sizeof items[0][1], "%s", "Ray Gun");
+    items[0][2][0] = '\0';
+    mission->ApplyMissionSquad();
+    const auto& names = mission->roster.localSetup.itemNames;
+    struct Case { int member, slot; const char* expected; };
+    for (const Case& c : {Case{0, 0, "Knife"}, Case{0, 1, "M4"}, Case{0, 2, ""}, Case{0, 3, ""},
+                          Case{0, 4, "Remote Charge"}, Case{1, 1, "Sniper Rifle"}, Case{1, 5, "AP Mine"}})
+        EXPECT_STREQ(names[c.member][c.slot], c.expected) << c.member << "." << c.slot;
+}
+
 TEST_F(SquadTest, ExplosionDamageFallsOffToZeroAtTheRadius)
 {
     struct Case { int damage; float radius; float distance; int expected; };
@@ -239,6 +254,14 @@ TEST_F(SquadTest, AnExplosionHurtsTheMembersInsideItsRadiusOnly)
     mission->ApplyExplosion(centre, 0, 4.0f, nullptr, false, 0xFFFF, Vector3(), 0.0f);
     mission->ApplyExplosion(centre, 100, 0.0f, nullptr, false, 0xFFFF, Vector3(), 0.0f);
     EXPECT_EQ(leader.health, 100);
+    EXPECT_NE(leader.currentAction, 21);
+    EXPECT_EQ(leader.stunTime, 0.0f);
+    // Halfway out a blast of 1 rounds to no damage, yet it knocks him down and shocks him.
+    mission->ApplyExplosion(centre, 1, 4.0f, nullptr, false, 0xFFFF, Vector3(), 0.0f);
+    EXPECT_EQ(leader.health, 100);
+    EXPECT_EQ(leader.currentAction, 21);
+    EXPECT_GE(leader.stunTime, 5.0f);
+    EXPECT_NE(second.currentAction, 21);
     mission->ApplyExplosion(centre, 40, 4.0f, nullptr, false, 0xFFFF, Vector3(), 0.0f);
     EXPECT_LT(leader.health, 100);
     EXPECT_GE(leader.stunTime, 5.0f);

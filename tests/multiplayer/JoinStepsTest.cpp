@@ -39,8 +39,8 @@ public:
 
     bool Connect(const char*) override
     {
-        turnsToConnect = 2;
-        return true;
+        turnsToConnect = acceptAfterTurns;
+        return !connectFails;
     }
     void Disconnect() override
     {
@@ -54,6 +54,9 @@ public:
         ++turns;
         if (turnsToConnect > 0 && --turnsToConnect == 0)
             connected = true;
+        if (cancelAtTurn > 0 && turns == cancelAtTurn)
+            mission.session.cancelFlag = false; // the player's Escape
+
         if (connected && sendsSettings)
             mission.session.settingsReceived = true;
         if (connected && dropsAfterTurns > 0 && turns >= dropsAfterTurns)
@@ -73,6 +76,9 @@ public:
     }
 
     MissionState& mission;
+    bool connectFails = false;
+    int acceptAfterTurns = 2; // -1: never
+    int cancelAtTurn = 0;
     bool sendsSettings = true;
     int dropsAfterTurns = 0;
     std::vector<std::pair<std::string, std::string>> files;
@@ -136,6 +142,50 @@ protected:
     HostStandIn host{*MissionState::Instance()};
     int mainMenus = 0;
 };
+
+// A connection that never stands, or that the player gives up on, ends the join and leaves for
+// the main menu with the request gone.
+TEST_F(JoinStepsTest, AConnectionThatDoesNotStandEndsTheJoinInTheMainMenu)
+{
+    struct Case {
+        const char* what;
+        bool connectFails;
+        int acceptAfterTurns, cancelAtTurn;
+        const char* shown;
+        const char* logged;
+    };
+    const char* busy = "Server busy, unresponsive, or ignoring connection attempts (possibly different version).";
+    const char* busyLogged = "Server busy or unresponsive, or ignoring connection attempts (possibly different version).";
+    const char* cancelled = "Connection attempt cancelled by user.";
+    for (const Case& c : {Case{"no answer", false, -1, 0, busy, busyLogged},
+                          Case{"no connection begun", true, -1, 0, busy, busyLogged},
+                          Case{"escape while waiting", false, -1, 5, cancelled, cancelled}}) {
+        SCOPED_TRACE(c.what);
+        const auto shown = [&] {
+            int count = 0;
+            for (const Application::Notice& notice : Application::Instance()->GetNotices())
+                count += notice.text == c.shown;
+            return count;
+        };
+        const int shownBefore = shown();
+        log.lines.clear();
+        mainMenus = 0;
+        mission->session.clientRequested = true;
+        host.turns = 0;
+        host.connectFails = c.connectFails;
+        host.acceptAfterTurns = c.acceptAfterTurns;
+        host.cancelAtTurn = c.cancelAtTurn;
+        mission->joining.ConnectToServer();
+        EXPECT_EQ(shown(), shownBefore + 1) << log.All();
+        EXPECT_EQ(log.Count(c.logged), 1) << log.All();
+        EXPECT_FALSE(host.connected);
+        EXPECT_FALSE(mission->session.clientRequested);
+        EXPECT_FALSE(mission->session.cancelFlag);
+        EXPECT_EQ(mission->session.Role(), NetworkRole::SinglePlayer);
+        EXPECT_EQ(mainMenus, 1);
+        EXPECT_EQ(host.fileRequests, 0);
+    }
+}
 
 TEST_F(JoinStepsTest, AHostThatNeverSendsItsSettingsEndsTheJoinAsTimedOut)
 {

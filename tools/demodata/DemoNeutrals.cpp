@@ -1,5 +1,6 @@
 // The villagers of the demo map: their body and clothes, their voice lines in a folder of their own
-// and three of them about the house by the road, one of them the kind that runs to raise the alarm.
+// and three of them about the house by the road, one of them on an object that carries a soldier's
+// alarm text, which a villager does not heed.
 #include <cstdio>
 
 #include "tools/demodata/DemoData.h"
@@ -17,7 +18,7 @@ struct Point {
     float x, z;
 };
 
-// The house stands at x 160, z 20; the villagers stand in its yard, the alarmer by the road.
+// The house stands at x 160, z 20; two villagers stand in its yard, the third by the road.
 constexpr Point kVillagers[] = {{148, 40}, {176, 36}, {150, 0}};
 
 MapFilePlacement StandAt(float (*groundHeight)(float x, float z), Point at, int library)

@@ -552,7 +552,9 @@ TEST_F(SaveOnDemoMissionTest, ASameMapChangeFetchesTheAutoSaveFromTheNextFrame)
         const std::string map = "Maps/Demo/area.mpb";
         std::snprintf(mission->session.missionFile, sizeof mission->session.missionFile, "%s", map.c_str());
 
+        mission->match.SetMissionCounter(3);
         mission->match.ClientChangeMap(map.c_str());
+        EXPECT_EQ(mission->match.MissionCounter(), 0) << "the same map's rounds count again from none";
         EXPECT_EQ(network.requests, 0) << "no wait inside the map change";
         EXPECT_EQ(network.turns, 0);
         EXPECT_EQ(mission->match.GameClock(), 50.0f);
