@@ -3,6 +3,7 @@
 // reading and closing many small members, against the C library doing the same to plain files.
 
 #include "bench/support/BenchmarkCommandLine.h"
+#include "bench/support/ShortRun.h"
 #include "engine/filesystem/PackFile.h"
 #include "tools/demodata/writers/ZipWriter.h"
 
@@ -172,9 +173,12 @@ public:
 private:
     // The file layer re-reads a folder on every lookup for a few seconds after the folder
     // changed (its times could not yet tell a later change apart); the game's data folders are
-    // long settled, so the measurements start once the new one is too.
+    // long settled, so the measurements start once the new one is too. A short run's figures
+    // mean nothing: it does not wait.
     static void WaitUntilSettled(const fs::path& folder)
     {
+        if (ShortBenchmarkRun())
+            return;
         struct stat info;
         if (::stat(folder.c_str(), &info) != 0)
             throw std::runtime_error("cannot stat " + folder.string());

@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "bench/support/ShortRun.h"
 #include "engine/binding/RendererBinding.h"
 #include "platform/os/Window.h"
 #include "renderer/Device.h"
@@ -85,8 +86,13 @@ public:
     // The game reads from folders nothing is writing into. Listings of a folder changed in the
     // last 2.5 s are read again on every lookup (its times cannot yet tell a later change apart),
     // which would charge the fresh working folder's age to every load measured: a benchmark
-    // waits once, after writing what it needs, before it measures.
-    void WaitForSettledListings() const { std::this_thread::sleep_for(std::chrono::milliseconds(2600)); }
+    // waits once, after writing what it needs, before it measures. A short run's figures mean
+    // nothing: it does not wait.
+    void WaitForSettledListings() const
+    {
+        if (!ShortBenchmarkRun())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+    }
 
     ~DemoDataSession()
     {
