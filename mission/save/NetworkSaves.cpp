@@ -123,6 +123,17 @@ void LogSquads(const MissionRoster& roster, const char* prefix)
         }
 }
 
+void RestoreSquadOwners(MissionRoster& roster)
+{
+    for (const std::unique_ptr<Squad>& squad : roster.squads) {
+        if (const Player* first = squad ? squad->GetLeader() : nullptr;
+            squad && squad->playerSlot < 0 && first && first->squadNumber >= 0 && first->squadNumber < 32)
+            squad->playerSlot = first->squadNumber;
+        if (squad && squad->playerSlot >= 0 && squad->playerSlot < 32 && squad->team >= 1 && squad->team <= 8)
+            roster.teams[squad->playerSlot] = squad->team;
+    }
+}
+
 } // namespace NetworkSaves
 
 NetworkGameSaves::NetworkGameSaves(NetworkSavesHost& host, MissionSession& session, MissionLevel& level,
@@ -357,16 +368,8 @@ bool NetworkGameSaves::LoadRunningGame(std::vector<std::uint8_t>& bytes)
         LeaveNetworkGame(error.GetText());
         return false;
     }
-    // The players' squads keep their owners: a member's saved squad number is its player's slot.
-    // The game is loaded without the host's session fields, so each player's team is taken from
-    // his squad (the scoreboard and team chat read it).
-    for (const std::unique_ptr<Squad>& squad : roster.squads) {
-        if (const Player* first = squad ? squad->GetLeader() : nullptr;
-            squad && squad->playerSlot < 0 && first && first->squadNumber >= 0 && first->squadNumber < 32)
-            squad->playerSlot = first->squadNumber;
-        if (squad && squad->playerSlot >= 0 && squad->playerSlot < 32 && squad->team >= 1 && squad->team <= 8)
-            roster.teams[squad->playerSlot] = squad->team;
-    }
+    // The game is loaded without the host's session fields: owners and teams come from the squads.
+    NetworkSaves::RestoreSquadOwners(roster);
     for (std::size_t slot = 0; slot < state.leftBeforeRunningGame.size(); ++slot) {
         if (!state.leftBeforeRunningGame.test(slot))
             continue;

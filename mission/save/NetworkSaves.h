@@ -48,6 +48,11 @@ bool ReadWholeFile(const std::string& path, std::size_t limit, std::vector<std::
 // line each behind the prefix: what a machine sent or loaded of the running game.
 void LogSquads(const MissionRoster& roster, const char* prefix);
 
+// A loaded network game's players' squads take back their owners: a member's saved squad number
+// is its player's slot. Each player's team is taken from his squad (the scoreboard and team chat
+// read it).
+void RestoreSquadOwners(MissionRoster& roster);
+
 } // namespace NetworkSaves
 
 // What a client keeps of the host's saves between the records that bring them.

@@ -9,6 +9,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/serial/SaveStream.h"
 #include "media/SoundSystem.h"
+#include "mission/save/NetworkSaves.h"
 #include "mission/save/SaveGameLayout.h"
 #include "mission/session/MissionNetwork.h"
 #include "characters/level/NetworkSession.h"
@@ -325,6 +326,8 @@ bool MissionState::LoadSavedGame(const char* path)
         if (IsHost(session.Role()) && session.IsNetworkGame()) {
             // The players find their places in the loaded game under its own save time.
             networkSaves.state.TakeQuickSaveId(saves.fields.saveTime.seconds, saves.fields.saveTime.milliseconds);
+            // Each player's saved squad stays his, for him to take back when he has loaded.
+            NetworkSaves::RestoreSquadOwners(roster);
             // The host takes up the loaded game from his team's spawn point, dropped in from
             // above so that he lands clear of whatever stands there.
             Vector3 spawn;

@@ -15,10 +15,14 @@
 #include <cstdio>
 #include <cstring>
 
-void PeriodicSends::Run(NetworkClient& client, const SessionMatch& match, const SessionLife& life, MissionRoster& roster,
+void PeriodicSends::Run(NetworkClient& client, SessionMatch& match, const SessionLife& life, MissionRoster& roster,
                         bool hosting)
 {
     if (!client.Interface().IsConnected() || !life.IsLevelRunning() || !life.IsCurrentScreen() || match.IsPaused())
+        return;
+    // A game the host loaded brings this player's squad back from his place in it, or lets him
+    // enter once it starts: a new squad asked for meanwhile would take a slot the game still holds.
+    if (match.Start().waitingToStart)
         return;
     RequestOwnSquad(client, roster, hosting, match.SessionNow());
 }

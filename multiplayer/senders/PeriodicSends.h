@@ -12,7 +12,8 @@ class Shell;
 }
 
 // What the client sends at the end of its receive loop, once per frame: its request for a squad
-// when it has entered a running level without one, made again while no squad comes. The local squad's members go through the
+// when it has entered a running level without one, made again while no squad comes, but not while
+// a game the host loaded waits for its players (the place comes with that game). The local squad's members go through the
 // running level's session (GameSession::SendPendingRecords).
 class PeriodicSends {
 public:
@@ -22,7 +23,7 @@ public:
     // `shell` gives the player's soldiers' model for a request without one of its own.
     explicit PeriodicSends(const handlers::Shell& shell) : shell(shell) {}
 
-    void Run(NetworkClient& client, const SessionMatch& match, const SessionLife& life, MissionRoster& roster,
+    void Run(NetworkClient& client, SessionMatch& match, const SessionLife& life, MissionRoster& roster,
              bool hosting);
 
 private:

@@ -245,6 +245,7 @@ TEST_F(SaveProgramTest, AHostLoadsHisNetworkSaveFromTheEscapeMenuAndHisPlayerGet
 
     NumberHealths(90);
     const int loadsBefore = alpha->CountInLog("Loaded the running game from the server");
+    const int asksBefore = alpha->CountInLog("Asked the server for a squad");
     PressKeyHere(SDL_SCANCODE_ESCAPE);
     ASSERT_TRUE(ClickWidgetHere(menu->GetButton(EscMenu::LoadButton)));
     ASSERT_EQ(CurrentScreen(), load) << ReadFile("q3D.log");
@@ -279,6 +280,18 @@ TEST_F(SaveProgramTest, AHostLoadsHisNetworkSaveFromTheEscapeMenuAndHisPlayerGet
     // He takes back his place in it, which the host marks as loaded.
     EXPECT_TRUE(TurnMainLoopUntil([&] { return mission->match.Start().loaded[alphaSlot]; }))
         << "host:\n" << ReadFile("q3D.log") << "\nAlpha:\n" << alpha->Log();
+    // He waited for that place, his saved squad, instead of asking for a new one the host could
+    // not make while the loaded game held his slot.
+    int placed = 0;
+    for (const auto& squad : mission->roster.squads)
+        if (squad && squad->playerSlot == alphaSlot && squad->GetMemberCount() > 0) {
+            ++placed;
+            EXPECT_GE(squad->GetMember(0)->health, 41.0f);
+            EXPECT_LT(squad->GetMember(0)->health, 90.0f) << "the saved squad, not a new one";
+        }
+    EXPECT_EQ(placed, 1);
+    EXPECT_EQ(alpha->CountInLog("Asked the server for a squad"), asksBefore) << alpha->Log();
+    EXPECT_EQ(CountInLogHere("squad creation failed"), 0) << ReadFile("q3D.log");
 
     alpha->Signal(SIGTERM);
     const RunResult result = alpha->Finish();
