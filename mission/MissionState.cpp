@@ -857,7 +857,6 @@ float MissionState::FrameTime() const
 
 void MissionState::Update()
 {
-    Application* application = Application::Instance();
     const float frameTime = FrameTime();
     if (match.UpdateSession())
         return;
@@ -891,8 +890,17 @@ void MissionState::Update()
         step = 0.0f;
     else if (frameTime > 0.25f)
         step = 0.001f;
-    if (step == 0.0f && match.IsPaused())
+    if (step == 0.0f && match.IsPaused()) {
+        // The world stands, yet a spectator still looks about, and the listener and the
+        // concussion's volumes keep up with the camera and the soldier.
+        spectators::UpdateSpectator(level, roster, session.IsNetworkGame() && CanSave() && !match.Start().waitingToStart,
+                                    hud.statisticsShown, 0.0f);
+        if (roster.spectating && level.camera && level.root && level.camera->GetParent() == level.root.get())
+            level.camera->Update(0.0f);
+        UpdateConcussion();
+        UpdateListener();
         return;
+    }
 
     const std::vector<Character*> thinking = level.characters; // a decision may change the list
     for (Character* character : thinking)
@@ -924,12 +932,7 @@ void MissionState::Update()
     UpdateMusic(step);
     UpdateConcussion();
 
-    if (SoundSystem* sound = application->GetSoundSystem(); sound && level.camera) {
-        const Vector3 at = level.camera->world.GetTranslation();
-        sound->SetListenerPosition(at.x, at.y, at.z);
-        const Matrix4& axes = level.camera->world;
-        sound->SetListenerOrientation(axes(2, 0), axes(2, 1), axes(2, 2), axes(1, 0), axes(1, 1), axes(1, 2));
-    }
+    UpdateListener();
     if (level.weather) {
         const Vector3 at = roster.controlledCharacter ? roster.controlledCharacter->position : Vector3();
         level.weather->Update(WeatherStep{step, at.x, at.y, at.z});
@@ -989,6 +992,17 @@ void MissionState::UpdateMusic(float step)
         }
         audio.battleMusic = false;
     }
+}
+
+void MissionState::UpdateListener()
+{
+    SoundSystem* sound = Application::Instance()->GetSoundSystem();
+    if (!sound || !level.camera)
+        return;
+    const Vector3 at = level.camera->world.GetTranslation();
+    sound->SetListenerPosition(at.x, at.y, at.z);
+    const Matrix4& axes = level.camera->world;
+    sound->SetListenerOrientation(axes(2, 0), axes(2, 1), axes(2, 2), axes(1, 0), axes(1, 1), axes(1, 2));
 }
 
 void MissionState::UpdateConcussion()

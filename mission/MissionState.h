@@ -147,6 +147,7 @@ public:
     void ReturnToMainMenu() override;
     bool OpenDebriefing(const char* nextMap) override;
     void CloseHelp() override { controls.helpShown = false; }
+    void ForgetRespawnRequests() override { roster.respawnRequests.clear(); }
 
     // --- What the screens and the start-up set of the mission (RunningMission.cpp) ---
     bool IsNetworkGame() const override;
@@ -476,6 +477,7 @@ private:
     void ReleaseWaitingButtons();
     void UpdateMusic(float step);
     void UpdateConcussion();
+    void UpdateListener();
     void DrawEndTitle();
 public:
 

@@ -130,7 +130,7 @@ struct HudFrame {
 };
 
 // The scoreboard of a network game, while its key is held.
-void DrawScoreboard(MissionState& mission, const HudFrame& frame, bool hosting, bool connected)
+void DrawScoreboard(MissionState& mission, const HudFrame& frame, bool hosting, bool connected, int minimumTop)
 {
     Application* application = frame.application;
     ScoreboardData data;
@@ -162,6 +162,7 @@ void DrawScoreboard(MissionState& mission, const HudFrame& frame, bool hosting, 
     data.topScore = data.hasTopScore ? mission.roster.GetTopScore(mission.match.GetNumTeams()) : 0;
     for (int team = 1; team <= data.teamCount; ++team)
         data.teams.push_back({team, mission.roster.CountSquadsPerTeam(team)});
+    data.minimumTop = minimumTop;
     Scoreboard::Draw(frame.device, frame.courier, data);
 }
 
@@ -613,20 +614,18 @@ void MissionState::DrawHUD()
                                          application->GetPlayerName(slot) ? application->GetPlayerName(slot) : "");
     DrawVoteStatus();
 
-    // The ready list of the intermission between two maps.
+    // The ready list of the intermission between two maps; a scoreboard asked for stands below it.
+    int listBottom = 0;
     if (match.IsIntermission() && (hosting || connected)) {
         IntermissionData data;
         data.connected = links.network && links.network->IsClientConnected();
-        // The two tables would lie over each other: the scoreboard, asked for, stands alone.
-        data.hintOnly = controls.scoreboardShown;
         for (int slot = 0; slot < Application::PlayerSlotCount; ++slot)
             if (application->IsPlayerSlotInUse(slot))
                 data.rows.push_back({application->GetPlayerName(slot) ? application->GetPlayerName(slot) : "",
                                      session.ready[slot], roster.GetScore(slot)});
-        if (match.GetNumTeams() > 1)
-            for (int team = 1; team <= match.GetNumTeams(); ++team)
-                data.teams.push_back({team, roster.GetTeamScore(team), roster.CountSquadsPerTeam(team)});
-        IntermissionList::Draw(device, application->GetFont(Application::ArialSmall), data);
+        for (int team = 1; team <= match.GetNumTeams(); ++team)
+            data.teams.push_back({team, roster.GetTeamScore(team), roster.CountSquadsPerTeam(team)});
+        listBottom = IntermissionList::Draw(device, application->GetFont(Application::ArialSmall), data);
     }
 
     if (hud.overheadMap) {
@@ -643,7 +642,7 @@ void MissionState::DrawHUD()
         HudCommandHelp::Draw(device, application->GetFont(Application::ArialSmall), courier, hosting, connected);
 
     if (controls.scoreboardShown && (hosting || connected))
-        DrawScoreboard(*this, frame, hosting, connected);
+        DrawScoreboard(*this, frame, hosting, connected, listBottom);
     DrawAccuracyMarks(*this, frame, frameTime);
 
     // The label of the nearer of the character and the loose item under the crosshair.

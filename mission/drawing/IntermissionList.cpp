@@ -22,18 +22,16 @@ std::string IntermissionList::TeamLine(const char* name, int score, int squads)
     return line;
 }
 
-void IntermissionList::Draw(Device* device, BitmapFont* font, const IntermissionData& data)
+int IntermissionList::Draw(Device* device, BitmapFont* font, const IntermissionData& data)
 {
     if (!device || !font)
-        return;
+        return 0;
     const int width = device->GetTargetWidth();
     const int left = width / 2 - Width / 2;
     const int lineHeight = font->GetLineHeight();
     const int rowHeight = lineHeight + 4;
     if (data.connected)
         font->DrawText(device, (width - font->GetTextWidth(ToggleHint)) / 2, HintTop, 1.0f, ToggleHint);
-    if (data.hintOnly)
-        return;
 
     font->DrawText(device, left, ListTop, 1.0f, "Name");
     font->DrawText(device, left + StatusColumn, ListTop, 1.0f, "Status");
@@ -61,4 +59,5 @@ void IntermissionList::Draw(Device* device, BitmapFont* font, const Intermission
                        TeamLine(MissionRoster::GetTeamName(team.team), team.score, team.squads).c_str());
         y += rowHeight;
     }
+    return y;
 }

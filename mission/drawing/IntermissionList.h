@@ -20,8 +20,6 @@ struct IntermissionData {
         int squads = 0;
     };
     bool connected = false; // this machine's player may toggle his ready flag
-    // The scoreboard is up and takes the list's place: only the hint stays.
-    bool hintOnly = false;
     std::vector<Row> rows;
     std::vector<Team> teams;
 };
@@ -38,5 +36,6 @@ public:
     static const char* StatusText(bool ready) { return ready ? "Ready" : "Not Ready"; }
     // "%s - Score: %i - Players: %i".
     static std::string TeamLine(const char* name, int score, int squads);
-    static void Draw(Device* device, BitmapFont* font, const IntermissionData& data);
+    // Returns the y below the list, where a scoreboard shown beside it may start.
+    static int Draw(Device* device, BitmapFont* font, const IntermissionData& data);
 };

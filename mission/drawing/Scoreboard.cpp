@@ -146,7 +146,7 @@ void Scoreboard::Draw(Device* device, BitmapFont* font, const ScoreboardData& da
     // The heading, the rows, a gap, the team summary with its heading, the hint and the rules.
     const int boardHeight = rowHeight * (int(data.rows.size()) + 3 + int(data.teams.size()) + (teamHint ? 1 : 0)) +
                             lineHeight * int(rules.size());
-    const int top = Top(height, lineHeight, boardHeight, bottom);
+    const int top = std::max(data.minimumTop, Top(height, lineHeight, boardHeight, bottom));
 
     for (int i = 0; i < 7; ++i)
         font->DrawText(device, left + columns[i], top, 1.0f, headings[i]);

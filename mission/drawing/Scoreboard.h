@@ -41,6 +41,8 @@ struct ScoreboardData {
     std::string mapTitle;
     std::vector<Row> rows;
     std::vector<Team> teams;
+    // The board starts no higher than this: the intermission's ready list stands above it.
+    int minimumTop = 0;
 };
 
 // The scoreboard of a network game: one row per player, the team summary and the game's rules.

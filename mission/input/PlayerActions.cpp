@@ -490,6 +490,12 @@ void MissionState::PerformAction(int action, bool pressed)
         return;
 
     switch (action) {
+    case 4:
+    case 5:
+        // A turn key's press or release goes to the others at once, as the movement keys' do.
+        if (Player* soldier = AsPlayer(player))
+            soldier->sendNow = 1;
+        break;
     case 7:
     case 8:
     case 9:

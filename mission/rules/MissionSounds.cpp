@@ -178,7 +178,8 @@ void MissionAudio::PlayTileSound(int foot, int tileIndex, const Vector3& positio
 {
     if (!level.camera)
         return;
-    const float volume = TileSoundVolume(level.camera->position.DistanceSquared(position), loud);
+    // The world position: once the camera rides on a soldier its own position is only an offset.
+    const float volume = TileSoundVolume((position - level.camera->world.GetTranslation()).LengthSquared(), loud);
     if (volume < 0.0f)
         return;
     for (const std::unique_ptr<TileSounds>& set : level.tileSounds)

@@ -18,6 +18,7 @@
 #include "characters/level/RunningLevel.h"
 #include "engine/core/EngineLog.h"
 #include "characters/ai/Formation.h"
+#include "characters/body/AnimationController.h"
 #include "characters/player/Player.h"
 #include "characters/ai/WaypointGraph.h"
 #include "engine/camera/Camera.h"
@@ -749,6 +750,9 @@ void MissionSquads::RespawnSquad(Squad* squad)
             member->ResetHealth();
             member->Extinguish();
             member->collides = member->gravity = true;
+            // Nothing the body played at its death carries into the new life, the hands' channel included.
+            if (AnimationController* animation = member->GetAnimation())
+                animation->StopAll(-1.0f);
             member->SetPostureImmediate(Character::Standing);
             member->StartAction(0, true);
             LookAhead(member);
@@ -770,6 +774,16 @@ void MissionSquads::RespawnSquad(Squad* squad)
             Formation::GetSlotPosition(place, place, facing, member->formationLink);
         member->SetPosition(place.x, place.y, place.z);
     }
+    // A person playing the squad takes its leader again, handed over as a switch of soldiers is.
+    int leaderIndex = -1;
+    bool played = false;
+    for (int i = 0; i < squad->GetMemberCount(); ++i) {
+        if (squad->GetMember(i) == leader)
+            leaderIndex = i;
+        played = played || squad->GetMember(i)->GetController() != Player::kComputer;
+    }
+    if (played && leaderIndex >= 0)
+        leader->SwitchToSquadMember(leaderIndex, squad, true);
     for (int i = 0; i < squad->GetMemberCount(); ++i)
         SpreadSpawn(squad->GetMember(i));
     // The squad's formation starts where its leader now stands, not moving.

@@ -22,6 +22,7 @@
 #include "media/Sound2D.h"
 #include "media/Sound3D.h"
 #include "media/SoundSystem.h"
+#include "mission/drawing/OverheadMap.h"
 #include "mission/modes/GameMode.h"
 #include "mission/props/CharacterProps.h"
 #include "mission/session/MissionNetwork.h"
@@ -104,27 +105,19 @@ bool MissionState::GetCompassTarget(int objective, Vector3& position)
 {
     if (IsFlagGameWithLocalPlayer(gameMode.get(), roster.controlledCharacter))
         return GetFlagTargetPosition(position);
-    if (objective == INT_MAX) {
-        const Vector3 from = roster.controlledCharacter ? roster.controlledCharacter->position : (level.camera ? level.camera->position : Vector3());
-        MapObject* nearest = nullptr;
-        for (MapObject* zone : level.exitZones)
-            if (zone && (!nearest || zone->GetPosition().DistanceSquared(from) < nearest->GetPosition().DistanceSquared(from)))
-                nearest = zone;
-        if (!nearest)
-            return false;
-        position = nearest->GetPosition();
-        return true;
-    }
+    // All done: the way out is the level's first exit zone, as the overhead map marks it.
+    if (objective == INT_MAX)
+        return OverheadMap::GetTargetPosition(level, INT_MAX, &position);
     if (objective < 0 || std::size_t(objective) >= level.definition.objectives.size())
         return false;
     const MissionObjective& goal = level.definition.objectives[std::size_t(objective)];
     if (goal.completed)
         return false;
-    // The first target that is -1 or not fired is the one to head for; -1 and a trigger the
-    // level does not have give no place.
+    // The first target not fired is the one to head for; -1 fills the unused entries, and a
+    // trigger the level does not have gives no place.
     for (std::int32_t target : goal.targets) {
         if (target == -1)
-            return false;
+            continue;
         const TriggerRecord* record = nullptr;
         for (const TriggerRecord& trigger : level.triggers)
             if (trigger.triggerID == target) {

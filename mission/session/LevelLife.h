@@ -25,4 +25,6 @@ public:
     virtual bool OpenDebriefing(const char* nextMap) = 0;
     // The map is over: the command help shown over the game closes.
     virtual void CloseHelp() = 0;
+    // The map is over: respawns the local player asked for on it are not carried to the next one.
+    virtual void ForgetRespawnRequests() = 0;
 };

@@ -67,6 +67,7 @@ void MissionMatch::OnMapCycle()
         life.SetMissionResult(life.Mode()->DecideResult());
     ++missionCounter;
     life.CloseHelp();
+    life.ForgetRespawnRequests();
     // A new intermission starts with nobody ready.
     if (mapChangeTime == 0)
         for (bool& flag : session.ready)
@@ -102,6 +103,7 @@ void MissionMatch::AdvanceMapCycle()
     if (!IsHost(session.Role()))
         return;
     mapChangeTime = 0;
+    life.ForgetRespawnRequests();
     const std::string current = session.missionFile;
     std::string next = current;
     const bool anotherRound = (GetGameType() == GameMode::CooperativeType && life.GetMissionResult() == MissionResult::Lost &&

@@ -69,16 +69,17 @@ int NextTeam(const TeamChoice& choice)
     if (choice.teamCount < 1)
         return -1;
     const int local = choice.localTeam >= 0 && choice.localTeam < order ? choice.localTeam : 0;
+    if (!choice.balanced)
+        return (local + 1) % order;
+    // Balanced: the next real team as small as the smallest; no team only when none is.
     for (int step = 1; step <= order; ++step) {
         const int team = (local + step) % order;
-        if (!choice.balanced)
-            return team;
-        const bool even = team == 0 || (choice.squadsOf && choice.squadsOf(choice.context, team) ==
-                                                               choice.squadsOf(choice.context, choice.fewestTeam));
+        const bool even = team != 0 && choice.squadsOf &&
+                          choice.squadsOf(choice.context, team) == choice.squadsOf(choice.context, choice.fewestTeam);
         if (even && choice.accepts && choice.accepts(choice.context, team))
             return team;
     }
-    return -1;
+    return choice.accepts && choice.accepts(choice.context, 0) ? 0 : -1;
 }
 
 namespace {

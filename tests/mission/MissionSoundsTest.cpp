@@ -1,6 +1,7 @@
-// The level's impact and chatter sounds weighed by their distance from the camera.
+// The level's impact, chatter and concussion sounds weighed by their distance from the camera.
 #include "tests/mission/MissionFixture.h"
 
+#include "app/framework/Options.h"
 #include "characters/ai/AILevelView.h"
 #include "characters/level/RunningLevel.h"
 #include "engine/camera/Camera.h"
@@ -46,4 +47,24 @@ TEST_F(MissionSoundsTest, ChitChatIsHeardWithinThreeHundredUnitsOfTheCamera)
     const int handle = RunningLevel::AI().PlayChitChat(eye + Vector3(0.0f, 0.0f, 299.0f));
     EXPECT_GE(handle, 0);
     RunningLevel::AI().StopChitChat(handle);
+}
+
+TEST_F(MissionSoundsTest, APausedGameStillLowersAndRestoresTheVolumeForAConcussion)
+{
+    UseDemoData();
+    MissionState* mission = StartMission();
+    ASSERT_TRUE(mission->IsLevelLoaded()) << Log();
+    Character* soldier = mission->roster.controlledCharacter;
+    ASSERT_NE(soldier, nullptr);
+    const float master = float(Options::Instance()->GetOption(Options::MasterVolume)) * 0.01f;
+    mission->match.SetPaused(true);
+    mission->hud.screenFade = 0.0f;
+    soldier->stunTime = 3.0f;
+    mission->Update();
+    EXPECT_FLOAT_EQ(sound->GetMasterVolume(), master * 0.33333334f);
+    EXPECT_FLOAT_EQ(soldier->stunTime, 3.0f) << "the world itself stands";
+    soldier->stunTime = 0.0f;
+    mission->Update();
+    EXPECT_FLOAT_EQ(sound->GetMasterVolume(), master);
+    mission->match.SetPaused(false);
 }

@@ -368,11 +368,19 @@ TEST_F(MissionStateTest, TheDemoMissionLoadsDrawsAndLeavesOnEscape)
     EXPECT_EQ(mission->level.tileSounds[0]->GetCount(0), 2);
     EXPECT_EQ(mission->level.tileSounds[0]->GetCount(1), 2);
     // A footstep on tile 3 (the rock set) beside the camera plays one of its sounds.
+    // The distance is taken from the camera's place in the world, not its offset from what it rides on.
+    Camera& camera = *mission->level.camera;
+    const Vector3 eye = camera.world.GetTranslation();
+    const Vector3 offset = camera.position;
+    camera.position = eye + Vector3(0.0f, 0.0f, 1000.0f);
     const int playing = sound->GetActive2DSampleCount();
-    mission->audio.PlayTileSound(1, 3, mission->level.camera->position, true);
+    mission->audio.PlayTileSound(1, 3, eye, true);
     EXPECT_EQ(sound->GetActive2DSampleCount(), playing + 1);
-    mission->audio.PlayTileSound(1, 9, mission->level.camera->position, true); // no set holds tile 9
+    mission->audio.PlayTileSound(1, 9, eye, true); // no set holds tile 9
     EXPECT_EQ(sound->GetActive2DSampleCount(), playing + 1);
+    mission->audio.PlayTileSound(1, 3, camera.position, true); // 1000 units from the eye: silent
+    EXPECT_EQ(sound->GetActive2DSampleCount(), playing + 1);
+    camera.position = offset;
     EXPECT_EQ(mission->level.formations.size(), 4u);
     EXPECT_EQ(mission->hud.formationIconCount, 4);
     EXPECT_EQ(mission->audio.hitSounds[2].size(), 3u);
@@ -400,10 +408,24 @@ TEST_F(MissionStateTest, TheDemoMissionLoadsDrawsAndLeavesOnEscape)
     }
     // With every objective done the compass points to the exit zone; the first objective points
     // at its trigger.
+    // The level's first exit zone, even to a soldier standing at another.
     Vector3 target;
-    ASSERT_NE(mission->level.exitZones[0], nullptr);
+    MapObject* const zone = mission->level.exitZones[0];
+    ASSERT_NE(zone, nullptr);
+    ASSERT_EQ(mission->level.exitZones[1], nullptr);
+    MapObject* other = mission->level.world->GetFirstObject();
+    while (other && (other == zone || other->GetPosition().DistanceSquared(zone->GetPosition()) < 100.0f))
+        other = other->next;
+    ASSERT_NE(other, nullptr);
+    mission->level.exitZones[1] = other;
+    ASSERT_NE(mission->roster.controlledCharacter, nullptr);
+    const Vector3 home = mission->roster.controlledCharacter->position;
+    mission->roster.controlledCharacter->position = other->GetPosition();
     ASSERT_TRUE(mission->GetCompassTarget(INT_MAX, target));
-    EXPECT_FLOAT_EQ(target.x, mission->level.exitZones[0]->GetPosition().x);
+    EXPECT_FLOAT_EQ(target.x, zone->GetPosition().x);
+    EXPECT_FLOAT_EQ(target.z, zone->GetPosition().z);
+    mission->roster.controlledCharacter->position = home;
+    mission->level.exitZones[1] = nullptr;
     // The objective's trigger stands on the house.
     const std::int32_t goal = mission->level.definition.objectives[0].targets[0];
     TriggerRecord* first = nullptr;
@@ -414,6 +436,14 @@ TEST_F(MissionStateTest, TheDemoMissionLoadsDrawsAndLeavesOnEscape)
     ASSERT_TRUE(mission->GetCompassTarget(0, target));
     EXPECT_EQ(target.x, first->x);
     EXPECT_EQ(target.z, first->z);
+    // An unused entry before it is passed over.
+    std::int32_t* targets = mission->level.definition.objectives[0].targets;
+    targets[1] = goal;
+    targets[0] = -1;
+    ASSERT_TRUE(mission->GetCompassTarget(0, target));
+    EXPECT_EQ(target.x, first->x);
+    targets[0] = goal;
+    targets[1] = -1;
     first->fired = 1; // then the next target, -1: no place
     EXPECT_FALSE(mission->GetCompassTarget(0, target));
     first->fired = 0;

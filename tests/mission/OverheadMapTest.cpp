@@ -207,9 +207,9 @@ TEST_F(OverheadMapLevelTest, AllDoneWithoutAnExitZoneDrawsNoMarkerAndNoArrow)
     }
 }
 
-// With every objective done the compass and the map point at the nearer of two exit zones,
-// whichever of them the level listed first.
-TEST_F(OverheadMapLevelTest, AllDoneTheCompassPointsAtTheNearerExitZone)
+// With every objective done the compass and the map point at the level's first exit zone, also
+// for a soldier standing nearer the second.
+TEST_F(OverheadMapLevelTest, AllDoneTheCompassPointsAtTheFirstExitZone)
 {
     Application::Instance()->SetQuitOnLeave(true);
     MissionState* mission = StartMission();
@@ -229,20 +229,16 @@ TEST_F(OverheadMapLevelTest, AllDoneTheCompassPointsAtTheNearerExitZone)
     mission->level.camera->rotation = Matrix3(); // looking north
     mission->level.camera->UpdateTransform(0.0f);
     const int cx = 5 + 64, cy = frameHeight - 5 - 64;
-    const struct {
-        float leaderX;
-        const MapObject* nearer;
-        int arrowX; // where the arrow's head lies: east or west of the compass centre
-    } cases[] = {{-200.0f, first, cx - 20}, {200.0f, second, cx + 20}};
-    for (const auto& c : cases) {
-        leader->position = Vector3(c.leaderX, leader->position.y, 0.0f);
+    // The first zone lies west: the arrow's head points west of the compass centre.
+    for (float leaderX : {-200.0f, 200.0f, 300.0f}) {
+        leader->position = Vector3(leaderX, leader->position.y, 0.0f);
         const OverheadMapSources sources = mission->MapSources();
         EXPECT_EQ(sources.objective, INT_MAX);
         ASSERT_TRUE(sources.hasTarget);
-        EXPECT_FLOAT_EQ(sources.target.x, c.nearer->GetPosition().x) << c.leaderX;
+        EXPECT_FLOAT_EQ(sources.target.x, first->GetPosition().x) << leaderX;
         const std::vector<std::uint32_t> frame = DrawFlat([&] { mission->hud.overheadMap->Draw(sources); });
-        EXPECT_TRUE(ColourNear(frame, c.arrowX, cy, 3, ObjectiveArrowGreen)) << c.leaderX;
-        EXPECT_FALSE(ColourNear(frame, 2 * cx - c.arrowX, cy, 3, ObjectiveArrowGreen)) << c.leaderX;
+        EXPECT_TRUE(ColourNear(frame, cx - 20, cy, 3, ObjectiveArrowGreen)) << leaderX;
+        EXPECT_FALSE(ColourNear(frame, cx + 20, cy, 3, ObjectiveArrowGreen)) << leaderX;
     }
     mission->level.exitZones[1] = nullptr;
 }

@@ -280,3 +280,16 @@ TEST_F(RespawnRequestTest, ASoldierBroughtBackWalksAndFallsAgain)
         EXPECT_TRUE(soldier->gravity);
     }
 }
+
+TEST_F(RespawnRequestTest, ARespawnAskedForOnAMapIsForgottenWhenTheMapEnds)
+{
+    Player* player = AddDeadSoldier(kLocalSlot, 1, true, now + 3000);
+    ASSERT_NE(player, nullptr);
+    mission->PerformAction(10, true);
+    ASSERT_EQ(mission->roster.respawnRequests.size(), 1u);
+    mission->match.OnMapCycle();
+    EXPECT_TRUE(mission->roster.respawnRequests.empty());
+    now += 3000;
+    mission->squads.ProcessRespawnRequests();
+    EXPECT_TRUE(session.asked.empty());
+}

@@ -556,3 +556,38 @@ TEST(SpectatorRulesTest, AFireButtonIsNoJoinRequestForAPlayerOrOutsideANetworkGa
     EXPECT_FALSE(spectators::HasPlayerSetupChanged("us01", "us01"));
     EXPECT_TRUE(spectators::HasPlayerSetupChanged("us01", "us02"));
 }
+
+// With balancing the key walks the real teams from the spectator's own, taking the first as small
+// as the smallest; "no team" only when none is.
+TEST(SpectatorTeamChoiceTest, BalancedTeamKeyPrefersARealTeamOverNoTeam)
+{
+    struct Counts {
+        int squads[4];
+        bool takesNoTeam;
+    };
+    const struct {
+        const char* name;
+        int local;
+        Counts counts;
+        int expected;
+    } cases[] = {
+        {"after the last team, the smallest first team", 3, {{0, 0, 2, 2}, true}, 1},
+        {"the next small team after his own", 1, {{0, 1, 2, 1}, true}, 3},
+        {"none as small that the mode takes: no team", 1, {{0, 2, 2, 2}, true}, 0},
+        {"not even no team", 1, {{0, 2, 2, 2}, false}, -1},
+    };
+    for (const auto& c : cases) {
+        spectators::TeamChoice choice;
+        choice.localTeam = c.local;
+        choice.teamCount = 3;
+        choice.balanced = true;
+        choice.fewestTeam = c.expected > 0 ? c.expected : 1;
+        choice.context = &c.counts;
+        choice.squadsOf = [](const void* context, int team) { return static_cast<const Counts*>(context)->squads[team]; };
+        choice.accepts = [](const void* context, int team) {
+            const Counts& counts = *static_cast<const Counts*>(context);
+            return team != 0 ? counts.squads[team] < 2 : counts.takesNoTeam;
+        };
+        EXPECT_EQ(spectators::NextTeam(choice), c.expected) << c.name;
+    }
+}

@@ -3,6 +3,8 @@
 #include "characters/ai/AILevelView.h"
 #include "characters/level/RunningLevel.h"
 #include "tests/mission/MissionFixture.h"
+
+#include "characters/body/AnimationController.h"
 #include "tests/support/FramePixels.h"
 
 #include "app/framework/Options.h"
@@ -519,6 +521,13 @@ TEST_F(SquadTest, ARespawnedSquadStandsAliveAtTheStartWithTheCameraOnItsSoldier)
     ASSERT_NE(mission->roster.localSquad, nullptr) << Log();
     Player& leader = *mission->roster.localSquad->GetMember(0);
     Player& second = *mission->roster.localSquad->GetMember(1);
+    // The player had taken the second soldier, and the leader's hands played on when he fell.
+    ASSERT_TRUE(leader.SwitchToSquadMember(1, mission->roster.localSquad, true));
+    ASSERT_EQ(mission->roster.controlledCharacter, &second);
+    AnimationController& hands = *leader.GetAnimation();
+    hands.Request(8, 0);
+    hands.Update(0.01f);
+    ASSERT_NE(hands.GetChannelAnimation(8), -1);
     leader.health = 0;
     second.health = 0;
     leader.SetPosition(400.0f, 50.0f, 400.0f);
@@ -546,6 +555,11 @@ TEST_F(SquadTest, ARespawnedSquadStandsAliveAtTheStartWithTheCameraOnItsSoldier)
     EXPECT_FALSE(mission->squads.IsSquadDefeated(mission->roster.localSquad));
     EXPECT_EQ(mission->GetMissionResult(), MissionResult::Running);
     EXPECT_EQ(mission->level.camera->GetParent(), &leader.GetAttachNode());
+    // Control is back with the leader, handed over: the second soldier is the computer's again.
+    EXPECT_EQ(mission->roster.controlledCharacter, &leader);
+    EXPECT_EQ(second.GetController(), Player::kComputer);
+    EXPECT_NE(leader.GetController(), Player::kComputer);
+    EXPECT_EQ(hands.GetChannelAnimation(8), -1);
     const Vector3 start = mission->level.map->startPosition;
     EXPECT_LT(std::abs(leader.position.x - start.x) + std::abs(leader.position.z - start.z), 30.0f);
 
@@ -620,3 +634,18 @@ TEST_F(SquadTest, ScoreCountersIgnoreSlotMinusOneAndTeamZero)
 }
 
 } // namespace
+
+// A turn key's press and its release go to the other machines in the next movement report.
+TEST_F(SquadTest, ATurnKeyIsSentAtOnceOnPressAndRelease)
+{
+    MissionState* mission = StartMission();
+    ASSERT_NE(mission->roster.localSquad, nullptr) << Log();
+    Player& soldier = *mission->roster.localSquad->GetMember(0);
+    ASSERT_EQ(mission->roster.controlledCharacter, &soldier);
+    for (int action : {4, 5})
+        for (bool pressed : {true, false}) {
+            soldier.sendNow = 0;
+            mission->PerformAction(action, pressed);
+            EXPECT_EQ(soldier.sendNow, 1) << action << " " << pressed;
+        }
+}

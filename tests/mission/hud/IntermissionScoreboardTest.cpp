@@ -1,6 +1,5 @@
 // Between two maps of a network game the ready list stands at the top of the screen; the
-// scoreboard, when the player asks for it, takes the list's place instead of lying over it, and
-// only the list's hint stays.
+// scoreboard, when the player asks for it, stands below the list instead of lying over it.
 #include "tests/mission/HudFixture.h"
 
 #include "app/framework/Application.h"
@@ -21,19 +20,19 @@ protected:
 
 } // namespace
 
-TEST_P(IntermissionScoreboardTest, TheScoreboardTakesTheReadyListsPlace)
+TEST_P(IntermissionScoreboardTest, TheScoreboardStandsBelowTheReadyList)
 {
     MissionState* mission = RunDemoMission();
     ASSERT_NE(mission->roster.controlledCharacter, nullptr) << Log();
     mission->session.SetRole(NetworkRole::Host);
     mission->match.SetMapChangeTime(1);
-    // The list's column rule before "Status" runs down from its heading.
+    // The list's column rule before "Status" runs down from its heading to the list's end.
     const int ruleX = frameWidth / 2 - IntermissionList::Width / 2 + IntermissionList::StatusColumn - 6;
-    auto ruleDrawn = [&](const std::vector<std::uint32_t>& frame) {
-        int lit = 0;
-        for (int y = 62; y < 72; ++y)
-            lit += Near(At(frame, ruleX, y), 0xC0C0C0u, 24);
-        return lit >= 8;
+    auto ruleEnd = [&](const std::vector<std::uint32_t>& frame) {
+        int y = 62;
+        while (y < frameHeight && Near(At(frame, ruleX, y), 0xC0C0C0u, 24))
+            ++y;
+        return y;
     };
     const std::vector<std::uint32_t> list = DrawFlat([&] { mission->DrawHUD(); });
     mission->controls.scoreboardShown = true;
@@ -41,8 +40,19 @@ TEST_P(IntermissionScoreboardTest, TheScoreboardTakesTheReadyListsPlace)
     mission->controls.scoreboardShown = false;
     mission->match.SetMapChangeTime(0);
     mission->session.SetRole(NetworkRole::SinglePlayer);
-    EXPECT_TRUE(ruleDrawn(list));
-    EXPECT_FALSE(ruleDrawn(board));
+    const int listEnd = ruleEnd(list);
+    ASSERT_GT(listEnd, 70) << "the list is drawn";
+    EXPECT_EQ(ruleEnd(board), listEnd) << "and stays with the scoreboard up";
+    // The scoreboard changes the picture only below the list.
+    int firstChanged = frameHeight;
+    for (int y = 0; y < frameHeight && firstChanged == frameHeight; ++y)
+        for (int x = 0; x < frameWidth; ++x)
+            if (At(list, x, y) != At(board, x, y)) {
+                firstChanged = y;
+                break;
+            }
+    EXPECT_LT(firstChanged, frameHeight) << "the scoreboard is drawn";
+    EXPECT_GT(firstChanged, listEnd);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, IntermissionScoreboardTest, testing::Values(std::pair{800, 600}, std::pair{1024, 768}),
