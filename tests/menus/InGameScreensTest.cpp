@@ -42,24 +42,24 @@ protected:
         play.Turn();
     }
 
-    static void DefeatSquad()
+    void DefeatSquad() const
     {
-        Squad* squad = MissionState::Instance()->roster.localSquad;
+        Squad* squad = play.mission->roster.localSquad;
         ASSERT_NE(squad, nullptr);
         for (int i = 0; i < squad->GetMemberCount(); ++i)
             squad->GetMember(i)->health = 0;
     }
 
-    static std::string LastNotice()
+    std::string LastNotice() const
     {
-        const auto& notices = Application::Instance()->GetNotices();
+        const auto& notices = application->GetNotices();
         return notices.empty() ? std::string() : notices.back().text;
     }
 
     // The y of the current objective's line on the objectives screen.
-    static int CurrentObjectiveY(BitmapFont* courier)
+    int CurrentObjectiveY(BitmapFont* courier) const
     {
-        MissionState* mission = MissionState::Instance();
+        MissionState* mission = play.mission;
         const std::string overall = Hud::WrapText(courier, mission->level.definition.overallObjective, 440);
         const int lines = int(std::count(overall.begin(), overall.end(), '\n')) + 1;
         return courier->GetLineHeight() * lines + 90;
@@ -82,10 +82,10 @@ TEST_F(InGameScreensTest, AFailedMissionsMenuHasNoSaveButtonAndTheRestStaysCentr
 {
     DefeatSquad();
     play.Turn();
-    ASSERT_EQ(MissionState::Instance()->UpdateObjectives(), MissionResult::Lost);
+    ASSERT_EQ(play.mission->UpdateObjectives(), MissionResult::Lost);
     Tap(SDL_SCANCODE_ESCAPE);
     EscMenu* menu = Screens().Get<EscMenu>();
-    ASSERT_EQ(Application::Instance()->GetState(), menu);
+    ASSERT_EQ(application->GetState(), menu);
     const struct {
         int button;
         bool shown;
@@ -103,31 +103,31 @@ TEST_F(InGameScreensTest, AFailedMissionsMenuHasNoSaveButtonAndTheRestStaysCentr
     ASSERT_NE(load, nullptr);
     EXPECT_EQ(menu->GetButton(EscMenu::OptionsButton)->x, load->x + load->width + 5);
     menu->Press(EscMenu::SaveButton);
-    EXPECT_EQ(Application::Instance()->GetState(), menu);
+    EXPECT_EQ(application->GetState(), menu);
 }
 
 TEST_F(InGameScreensTest, AMissionFailedWhileTheMenuIsOpenRefusesToSaveWithTheNotice)
 {
     Tap(SDL_SCANCODE_ESCAPE);
     EscMenu* menu = Screens().Get<EscMenu>();
-    ASSERT_EQ(Application::Instance()->GetState(), menu);
+    ASSERT_EQ(application->GetState(), menu);
     ASSERT_NE(menu->GetButton(EscMenu::SaveButton), nullptr);
     DefeatSquad();
     menu->Press(EscMenu::SaveButton);
     EXPECT_EQ(LastNotice(), "Saving disabled when mission failed");
-    EXPECT_EQ(Application::Instance()->GetState(), menu);
+    EXPECT_EQ(application->GetState(), menu);
     // Opened again, the menu leaves Save out.
     Tap(SDL_SCANCODE_ESCAPE);
     Tap(SDL_SCANCODE_ESCAPE);
-    ASSERT_EQ(Application::Instance()->GetState(), menu);
+    ASSERT_EQ(application->GetState(), menu);
     EXPECT_EQ(menu->GetButton(EscMenu::SaveButton), nullptr);
 }
 
 TEST_F(InGameScreensTest, TheObjectivesReadOnAPaleSkyAndTheOpenMapStaysInItsFrame)
 {
-    MissionState* mission = MissionState::Instance();
-    Device* device = Application::Instance()->GetDevice();
-    BitmapFont* courier = Application::Instance()->GetFont(Application::Courier);
+    MissionState* mission = play.mission;
+    Device* device = application->GetDevice();
+    BitmapFont* courier = application->GetFont(Application::Courier);
     ASSERT_TRUE(device && courier && mission->hud.overheadMap);
     const int width = device->GetTargetWidth();
 
@@ -168,8 +168,8 @@ TEST_F(InGameScreensTest, TheObjectivesReadOnAPaleSkyAndTheOpenMapStaysInItsFram
 
 TEST_F(InGameScreensTest, TheEscapeMenuDarkensTheGameUnderIt)
 {
-    MissionState* mission = MissionState::Instance();
-    Device* device = Application::Instance()->GetDevice();
+    MissionState* mission = play.mission;
+    Device* device = application->GetDevice();
     ASSERT_NE(device, nullptr);
     const int width = device->GetTargetWidth(), height = device->GetTargetHeight();
     mission->hud.screenFade = 0.0f;
@@ -179,7 +179,7 @@ TEST_F(InGameScreensTest, TheEscapeMenuDarkensTheGameUnderIt)
     const double paused = Brightness(ReadFrame(device), width, width - 120, height / 2, 100, 100);
     mission->match.SetPaused(false);
     Tap(SDL_SCANCODE_ESCAPE);
-    ASSERT_EQ(Application::Instance()->GetState(), Screens().Get<EscMenu>());
+    ASSERT_EQ(application->GetState(), Screens().Get<EscMenu>());
     play.Turn();
     const double shaded = Brightness(ReadFrame(device), width, width - 120, height / 2, 100, 100);
     EXPECT_GT(paused, 40.0);
@@ -188,10 +188,10 @@ TEST_F(InGameScreensTest, TheEscapeMenuDarkensTheGameUnderIt)
 
 TEST_F(InGameScreensTest, ARiderHasNoLoadOrSaveAndTheGameRunsOnUnderTheMenu)
 {
-    MissionState* mission = MissionState::Instance();
+    MissionState* mission = play.mission;
     Tap(SDL_SCANCODE_ESCAPE);
     EscMenu* menu = Screens().Get<EscMenu>();
-    ASSERT_EQ(Application::Instance()->GetState(), menu);
+    ASSERT_EQ(application->GetState(), menu);
     EXPECT_NE(menu->GetButton(EscMenu::LoadButton), nullptr);
     EXPECT_NE(menu->GetButton(EscMenu::SaveButton), nullptr);
     // The menu stops nothing of the game but its sounds.
@@ -200,7 +200,7 @@ TEST_F(InGameScreensTest, ARiderHasNoLoadOrSaveAndTheGameRunsOnUnderTheMenu)
     play.Turn(5);
     EXPECT_GT(mission->match.GameClock(), clock);
     Tap(SDL_SCANCODE_ESCAPE);
-    ASSERT_EQ(Application::Instance()->GetState(), mission);
+    ASSERT_EQ(application->GetState(), mission);
 
     PassengerVehicleItem* car = NamedVehicle("Demo Car");
     ASSERT_NE(car, nullptr);
@@ -209,7 +209,7 @@ TEST_F(InGameScreensTest, ARiderHasNoLoadOrSaveAndTheGameRunsOnUnderTheMenu)
     play.Turn(5);
     ASSERT_TRUE(leader->IsRiding());
     Tap(SDL_SCANCODE_ESCAPE);
-    ASSERT_EQ(Application::Instance()->GetState(), menu);
+    ASSERT_EQ(application->GetState(), menu);
     EXPECT_EQ(menu->GetButton(EscMenu::LoadButton), nullptr);
     EXPECT_EQ(menu->GetButton(EscMenu::SaveButton), nullptr);
     EXPECT_NE(menu->GetButton(EscMenu::OptionsButton), nullptr);
@@ -219,21 +219,21 @@ TEST_F(InGameScreensTest, ASaveJoinsTheListWhenTheSaveScreenIsOpenedAgain)
 {
     Tap(SDL_SCANCODE_ESCAPE);
     EscMenu* menu = Screens().Get<EscMenu>();
-    ASSERT_EQ(Application::Instance()->GetState(), menu);
+    ASSERT_EQ(application->GetState(), menu);
     menu->Press(EscMenu::SaveButton);
     Save* save = Screens().Get<Save>();
-    ASSERT_EQ(Application::Instance()->GetState(), save);
+    ASSERT_EQ(application->GetState(), save);
     const int listed = save->Panel().list.Count();
     for (SDL_Scancode key : {SDL_SCANCODE_K, SDL_SCANCODE_E, SDL_SCANCODE_E, SDL_SCANCODE_P, SDL_SCANCODE_RETURN})
         Tap(key);
     ASSERT_TRUE(std::filesystem::exists("Saves/keep.sav"));
     EXPECT_EQ(LastNotice(), "Game saved to keep");
-    EXPECT_EQ(Application::Instance()->GetState(), save) << "the screen stays open";
+    EXPECT_EQ(application->GetState(), save) << "the screen stays open";
     EXPECT_EQ(save->Panel().list.Count(), listed) << "the list stays as it was read";
     Tap(SDL_SCANCODE_ESCAPE);
-    ASSERT_EQ(Application::Instance()->GetState(), menu);
+    ASSERT_EQ(application->GetState(), menu);
     menu->Press(EscMenu::SaveButton);
-    ASSERT_EQ(Application::Instance()->GetState(), save);
+    ASSERT_EQ(application->GetState(), save);
     EXPECT_EQ(save->Panel().list.Count(), listed + 1);
 }
 
