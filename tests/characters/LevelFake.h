@@ -25,6 +25,7 @@ public:
     bool peaceful = false;                               // nobody may hurt anybody
     bool culling = false;
     bool tutorial = false;
+    bool playShown = false; // the game on the screen, unpaused, no menu over it
     std::vector<CarriedItem*> loose; // newest first
 
     Vector3 CameraPosition() override { return cameraAt; }
@@ -38,6 +39,7 @@ public:
     }
     bool IsDistanceCulling() override { return culling; }
     bool IsTutorial() override { return tutorial; }
+    bool IsPlayShown() override { return playShown; }
     void AddLooseItem(CarriedItem* item) override { loose.insert(loose.begin(), item); }
     void RemoveLooseItem(CarriedItem* item) override { std::erase(loose, item); }
 

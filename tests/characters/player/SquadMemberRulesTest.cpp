@@ -185,6 +185,7 @@ TEST_F(SquadMemberRulesTest, AClientsTurningViewGoesOutSoonerTheLongerItsPing)
     Player& leader = *members[0];
     SessionFake session;
     session.connected = true;
+    levelFake.playShown = true;
     const auto sendsAfterTurnStopped = [&](int ping) {
         session.ping = ping;
         session.sent.clear();
