@@ -38,6 +38,7 @@
 #include "mission/services/MissionVehicles.h"
 #include "mission/save/SaveGameWriter.h"
 #include "world/World.h"
+#include "world/environment/DecalManager.h"
 #include "world/environment/Weather.h"
 #include "world/map/MapDescription.h"
 #include "world/map/MapObject.h"
@@ -436,6 +437,8 @@ void SaveGameReader::ClearLevelObjects()
     level.projectiles.clear();
     ScheduledEventList::DeleteAll();
     level.particleEffects.Clear();
+    // Bullet holes and scorch marks made after the save are not part of the game it holds.
+    DecalManager::Release();
     // Nobody stays in a vehicle: a driver would otherwise keep it in the inventory his block
     // rebuilds, and a squad made anew would delete it with him.
     if (level.vehicles)

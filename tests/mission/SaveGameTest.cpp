@@ -25,6 +25,7 @@
 #include "mission/save/SaveGameWriter.h"
 #include "mission/services/MissionVehicles.h"
 #include "world/World.h"
+#include "world/environment/DecalManager.h"
 #include "world/map/MapObject.h"
 
 #include <algorithm>
@@ -517,6 +518,23 @@ TEST_F(SaveGameTest, LoadsInARowPileUpNoFadingAnimationsOfTheReplacedGames)
         ASSERT_TRUE(LoadBytes(saved)) << Log();
         EXPECT_EQ(fadingAndPlaying(), first) << "load " << load;
     }
+}
+
+// A bullet hole made after the save is gone once the save is loaded on the same map.
+TEST_F(SaveGameTest, ALoadOnTheSameMapLeavesNoMarkMadeAfterTheSave)
+{
+    const Bytes saved = Saved();
+    const Vector3 at = mission->roster.localSquad->GetMember(0)->position;
+    ASSERT_TRUE(DecalManager::AddDecal(device, "GameData/fx/bullethit.tga", at, Vector3(0.0f, 1.0f, 0.0f), nullptr));
+    const auto marks = [] {
+        int count = 0;
+        for (int slot = 0; slot < DecalManager::kDecals; ++slot)
+            count += DecalManager::GetDecal(slot).texture != nullptr;
+        return count;
+    };
+    ASSERT_EQ(marks(), 1);
+    ASSERT_TRUE(LoadBytes(saved)) << Log();
+    EXPECT_EQ(marks(), 0);
 }
 
 TEST_F(SaveGameTest, TheMapChangeTimeIsAsFarAheadAfterLoadingAsWhenSaved)
