@@ -385,8 +385,8 @@ public:
     // items, and entered in the character list.
     Character* PlaceMapCharacter(Character* character, MapObject& object, const MapCharacterOrders& orders,
                                  const char* const* names, int itemCount) override;
-    // The map description's ambient sounds of the first set, looping.
-    void StartAmbientSounds();
+    // The map description's ambient sounds of the set the level starts in, looping.
+    void StartAmbientSounds() override;
     // Deletes every character that is in no squad (the map's population), and the ambient sounds.
     void RemoveMapPopulation();
     // --- What the enemies ask of the running mission (EnemyHooks.cpp) ---

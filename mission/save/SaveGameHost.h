@@ -15,6 +15,8 @@ public:
     virtual void LoadLevel() = 0;
     virtual void LoadWeather() = 0;
     virtual void ApplyMissionSquad() = 0;
+    // The map's ambient loops started anew: a load on the running map has stopped every sound.
+    virtual void StartAmbientSounds() = 0;
     // The map's path without its extension: the base of the files beside it.
     virtual std::string MapBase() const = 0;
     virtual void SetMissionResult(int code) = 0;

@@ -281,6 +281,9 @@ std::int32_t SaveGameReader::Read(SaveStream& stream, bool applySession)
         for (std::size_t i = 0; i < objectives.size() && i < completed.size(); ++i)
             objectives[i].completed = completed[i];
         std::memcpy(level.mapPath, header.mapPath, sizeof header.mapPath);
+    } else {
+        // The level stays, but the load stopped its sounds: its loops play again.
+        host.StartAmbientSounds();
     }
     // Every place of the level's objects lies within reach of its world.
     stream.reach = WorldReach(*level.world);

@@ -537,6 +537,17 @@ TEST_F(SaveGameTest, ALoadOnTheSameMapLeavesNoMarkMadeAfterTheSave)
     EXPECT_EQ(marks(), 0);
 }
 
+// The map's ambient loops play on after a load on the same map, which stops every sound.
+TEST_F(SaveGameTest, ALoadOnTheSameMapPlaysTheMapsAmbientLoopsAgain)
+{
+    const int loops = int(mission->audio.ambientSounds.size());
+    ASSERT_GT(loops, 0);
+    ASSERT_GE(sound->GetActive2DSampleCount(), loops);
+    ASSERT_TRUE(LoadBytes(Saved())) << Log();
+    EXPECT_EQ(int(mission->audio.ambientSounds.size()), loops);
+    EXPECT_GE(sound->GetActive2DSampleCount(), loops);
+}
+
 TEST_F(SaveGameTest, TheMapChangeTimeIsAsFarAheadAfterLoadingAsWhenSaved)
 {
     mission->match.SetMapChangeTime(clock + 20000);
