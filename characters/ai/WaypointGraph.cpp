@@ -51,6 +51,9 @@ bool WaypointGraph::Load(const char* path)
         if (node.linkTotal > 0 &&
             (node.firstLink < 0 || std::int64_t(node.firstLink) + node.linkTotal > std::int64_t(readLinks.size())))
             return refuse("a node's links lie outside the link array");
+    // A graph without nodes keeps no links: nothing could follow them, and a link must name a node.
+    if (readNodes.empty())
+        readLinks.clear();
     const std::uint32_t lastNode = static_cast<std::uint32_t>(readNodes.size()) - 1;
     for (std::uint32_t& link : readLinks)
         link = link > lastNode ? lastNode : link;
