@@ -259,13 +259,13 @@ public:
     void ScaleLoadingBar(float scale, float offset) override;
 
     // Level loading.
-    void BeginLevel();
+    void BeginLevel() override;
     void LoadLevel() override;
     // Reads the ".mis" file and applies its squad; throws the definition's q3DError.
-    bool LoadMission(const char* path);
+    bool LoadMission(const char* path) override;
     void ApplyMissionSquad() override;
-    int LoadCrosshair();
-    void SwitchResolution();
+    int LoadCrosshair() override;
+    void SwitchResolution() override;
     void LoadTileProperties();
     void LoadFactoids();
     void UnloadLevel() override;

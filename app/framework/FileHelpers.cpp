@@ -108,7 +108,9 @@ bool ReadConfigLine(PackFile* file, char* buffer, int length)
         if (!ConfigLineValue(text, value))
             continue;
         const std::size_t size = std::min(value.size(), std::size_t(length - 1));
-        std::memcpy(buffer, value.data(), size);
+        // An empty value may have no characters behind it at all.
+        if (size > 0)
+            std::memcpy(buffer, value.data(), size);
         buffer[size] = '\0';
         return true;
     }

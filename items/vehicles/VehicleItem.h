@@ -140,7 +140,7 @@ public:
 
     // --- vehicle operations ---
     // The per-frame simulation of a driven vehicle.
-    virtual void Update(float elapsed);
+    void Update(float elapsed) override;
     virtual void LoadModel(const char* path);
     virtual void Unload();
     virtual void SetArmor(float value) { armor = value; }
