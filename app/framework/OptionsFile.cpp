@@ -148,8 +148,9 @@ KeysFileRead ReadKeysFile(std::FILE* file)
         *end = '\0';
         char* parsedEnd = nullptr;
         errno = 0;
+        // A number as atoi reads one: its leading digits, whatever follows them ("17x" is 17).
         const long key = *token ? std::strtol(token, &parsedEnd, 10) : 0;
-        if (!*token || *parsedEnd != '\0' || errno == ERANGE) {
+        if (!*token || parsedEnd == token || errno == ERANGE) {
             result.problems.push_back("keys.cfg line " + std::to_string(number) + " has no key code for \"" +
                                       std::string(line) + "\", skipped");
             continue;

@@ -6,6 +6,7 @@
 #include "app/framework/Buzzer.h"
 #include "app/framework/ImageButton.h"
 #include "app/framework/TextLabel.h"
+#include "engine/core/EngineLog.h"
 #include "engine/core/q3DError.h"
 #include "engine/font/BitmapFont.h"
 #include "engine/sprite/Sprite.h"
@@ -167,9 +168,6 @@ int OptionsScreen::RowY(int firstRow, int option) const
 
 int OptionsScreen::Enter()
 {
-    // The sound that refuses a key, loaded here: a missing sound is an error of entering this
-    // screen rather than of a later key press, which nothing would catch.
-    context.buzzer.Load();
     Application* application = Application::Instance();
     Device* device = application->GetDevice();
     const int targetWidth = device ? device->GetTargetWidth() : 800;
@@ -756,7 +754,12 @@ bool OptionsScreen::ScreenKeyDown(int code)
     if (capturedAction >= 0) {
         const bool refused = code == VK_PAUSE || (code >= VK_F1 && code <= VK_F4) || code == VK_F11 || code == VK_F12;
         if (refused) {
-            context.buzzer.PlayOnce();
+            // The refusal sounds when it can: a missing sound must not end the program over a key.
+            try {
+                context.buzzer.PlayOnce();
+            } catch (const q3DError& error) {
+                LogToEngine("%s", error.GetText());
+            }
             return true;
         }
         if (code == VK_ESCAPE) {

@@ -73,12 +73,11 @@ const Switch switches[] = {
          a.quitOnLeave = true;
          if (!v)
              return;
-         // A limit the server cannot honour (0 turns away even the host's own client) is not
-         // taken: the default applies and the log says why.
-         char* end = nullptr;
-         const long limit = std::strtol(v, &end, 10);
-         if (*v >= '0' && *v <= '9' && end && *end == '\0' && limit >= ProgramArguments::MinimumPlayerLimit &&
-             limit <= ProgramArguments::DefaultPlayerLimit) {
+         // The next token is the limit, whatever it is, read as a number. A limit the server
+         // cannot honour (0 turns away even the host's own client; past 32 there are no slots) is
+         // not taken: the default applies and the log says why.
+         const long limit = std::strtol(v, nullptr, 10);
+         if (limit >= ProgramArguments::MinimumPlayerLimit && limit <= ProgramArguments::DefaultPlayerLimit) {
              a.serverPlayerLimit = int(limit);
              return;
          }
@@ -232,9 +231,7 @@ void ParseProgramArguments(const char* commandLine, ProgramArguments& arguments)
             }
             break;
         case Value::Optional:
-            // The next switch is never an optional value: "-s -name X" still names the player.
-            if (next && next[0] == '-')
-                next = nullptr;
+            // The next token is the value whatever it is: "-s -win" takes "-win" as the limit.
             found->apply(arguments, next);
             if (next)
                 ++i;

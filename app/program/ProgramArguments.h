@@ -12,8 +12,8 @@
 // test harness ("-port", "-viewfile", "-straightin"), each compared exactly
 // (case-sensitive, whole token); unknown tokens are ignored and values are cut at their field's
 // limit. The settings record starts from its defaults with "No message of the day" and the server
-// name "Unnamed". A switch whose value may be left out ("-s", "-squad") never takes a following
-// token that begins with "-" as that value.
+// name "Unnamed". A switch whose value may be left out ("-s", "-squad") takes the next token,
+// whatever it is, as that value.
 struct ProgramArguments {
     static constexpr std::size_t CommandLineSize = 500;  // the copy the switches are read from
     static constexpr std::size_t NameSize = 256;         // campaign and map names

@@ -255,6 +255,7 @@ TEST_F(OptionsTest, HostileKeysCfgLinesAreSkippedAndTheRestBound)
         {"negative code", "Run; -5\n", {{run, 16}}, "outside 0..511"},
         {"no code", "Run;\nReload Weapon; 1\n", {{run, 16}, {reload, 1}}, "has no key code"},
         {"words for a code", "Run; fast\n", {{run, 16}}, "has no key code"},
+        {"digits before other characters", "Run; 17x\n", {{run, 17}}, nullptr},
         {"no separator", "Run 17\n", {{run, 16}}, "has no ';'"},
         {"line too long", longLine, {{run, 16}}, "longer than 255 characters"},
         {"garbage", std::string("\x01\x02;\xff\n\0\0Run; 17\n", 13), {{run, 16}}, nullptr},

@@ -377,10 +377,9 @@ TEST_F(OptionsScreenTest, ARefusedKeySoundsTheCampaignBuzzer)
     EXPECT_GT(loudest(100), 1000);
 }
 
-// The screen loads its buzzer as it is entered: without the sound, entering fails with its error
-// instead of a later refused key failing where nothing would catch it. Nothing of the campaign is
-// made for it.
-TEST_F(OptionsScreenTest, WithoutItsBuzzerTheScreenIsNotEntered)
+// The screen plays its buzzer only on a refused key: without the sound the screen still opens, and
+// a refused key is refused in silence, the program running on. Nothing of the campaign is made.
+TEST_F(OptionsScreenTest, WithoutItsBuzzerTheScreenOpensAndRefusesInSilence)
 {
     // The demo data without the buzzer.
     namespace fs = std::filesystem;
@@ -406,9 +405,16 @@ TEST_F(OptionsScreenTest, WithoutItsBuzzerTheScreenIsNotEntered)
 
     screen = Screens().Get<OptionsScreen>();
     application->Enter();
-    EXPECT_EQ(application->SetState(screen), -1);
-    EXPECT_TRUE(application->EndsOnError());
-    EXPECT_STREQ(application->GetExitMessage(), "Error loading Sound/buzzer.wav");
+    EXPECT_EQ(application->SetState(screen), 0);
+    EXPECT_FALSE(application->EndsOnError());
+    EXPECT_EQ(application->GetState(), screen);
+    ShowPage(OptionsScreen::ControlsButton);
+    Click(screen->GetActionLabel(0));
+    ASSERT_EQ(screen->GetCapturedAction(), 0);
+    application->KeyDown(VK_F12);
+    EXPECT_EQ(screen->GetCapturedAction(), 0);
+    EXPECT_FALSE(application->EndsOnError());
+    EXPECT_FALSE(Parts().buzzer.IsLoaded());
     EXPECT_EQ(Parts().campaign.Made(), nullptr);
 }
 

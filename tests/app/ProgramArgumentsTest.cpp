@@ -268,9 +268,9 @@ TEST(ProgramArgumentsTest, Switches)
     }
 }
 
-// A limit of 0 made the server turn away the host's own client as full, and a switch taken as
-// the limit was lost: the server always gets a limit it can play with, and the log hears of a
-// refused one.
+// The token after "-s" is its limit whatever it is, a switch included. A limit of 0 made the
+// server turn away the host's own client as full: the server always gets a limit it can play
+// with, and the log hears of a refused one.
 TEST(ProgramArgumentsTest, ServerPlayerLimit)
 {
     struct Row {
@@ -285,17 +285,17 @@ TEST(ProgramArgumentsTest, ServerPlayerLimit)
         {"-s 8", 8, false, "", false},
         {"-s 2", 2, false, "", false},
         {"-s 32", 32, false, "", false},
-        {"-s -name Host", 32, false, "Host", false},
-        {"-s -win -name Host", 32, false, "Host", true},
-        {"-name Host -s -win", 32, false, "Host", true},
-        {"-s -5", 32, false, "", false},
+        {"-s -name Host", 32, true, "", false},
+        {"-s -win -name Host", 32, true, "Host", false},
+        {"-name Host -s -win", 32, true, "Host", false},
+        {"-s -5", 32, true, "", false},
         {"-s 0", 32, true, "", false},
         {"-s 1", 1, false, "", false},
         {"-s 33", 32, true, "", false},
         {"-s 4294967298", 32, true, "", false},
         {"-s eight -win", 32, true, "", true},
-        {"-s 8x", 32, true, "", false},
-        {"-s +8", 32, true, "", false},
+        {"-s 8x", 8, false, "", false},
+        {"-s +8", 8, false, "", false},
         {"-s 4 -s", 32, false, "", false},
     };
     for (const Row& row : rows) {
@@ -323,13 +323,16 @@ TEST(ProgramArgumentsTest, ServerPlayerLimit)
     EXPECT_LT(longValue.problems[0].size(), 200u);
 }
 
-TEST(ProgramArgumentsTest, OptionalSquadLeavesTheNextSwitch)
+TEST(ProgramArgumentsTest, OptionalSquadTakesTheNextTokenWhateverItIs)
 {
-    const ProgramArguments a = Parse("-squad -name Host -squad 5 -win");
-    EXPECT_STREQ(a.playerName, "Host");
-    EXPECT_EQ(a.squad, 5);
-    EXPECT_TRUE(a.windowed);
-    EXPECT_TRUE(a.problems.empty());
+    const ProgramArguments a = Parse("-squad 5 -squad -win");
+    EXPECT_EQ(a.squad, 0);
+    EXPECT_FALSE(a.windowed);
+    const ProgramArguments b = Parse("-squad -name Host -squad 5 -win");
+    EXPECT_STREQ(b.playerName, "");
+    EXPECT_EQ(b.squad, 5);
+    EXPECT_TRUE(b.windowed);
+    EXPECT_TRUE(b.problems.empty());
 }
 
 TEST(ProgramArgumentsTest, ShellArgumentsJoinIntoOneLine)

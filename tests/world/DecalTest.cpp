@@ -26,8 +26,10 @@ protected:
         return lines;
     }
 
-    std::vector<std::uint32_t> DrawDecals()
+    // Drawn under a full ambient light unless said: a decal takes the scene's light.
+    std::vector<std::uint32_t> DrawDecals(std::uint32_t ambient = 0xFFFFFFFFu)
     {
+        device->SetAmbient(ambient);
         device->SetClearColor(0xFF000000u);
         device->BeginFrame(true, true);
         device->SetFogEnable(false);
@@ -138,6 +140,24 @@ TEST_F(DecalTest, DrawnInFrontWithinRangeKeptAcrossTheFirstRender)
     frame = DrawDecals();
     EXPECT_EQ(DecalManager::GetDrawnCount(), 1);
     EXPECT_TRUE(Near(frame[60 * 160 + 80], 0x0000FF, 40));
+}
+
+// A decal is lit as the scene is: under a dim ambient light (night) a bullet hole is as dark as its
+// surroundings instead of glowing at its texture's brightness.
+TEST_F(DecalTest, TheSceneLightDarkensADecal)
+{
+    Load(Terrain());
+    camera->SetFar(100.0f);
+    LookFrom(Vector3(0, 200, 0), Vector3(0, 200, 10));
+    ASSERT_TRUE(DecalManager::AddDecal(device, "big.tga", Vector3(0, 200, 5), Vector3(0, 0, -1), nullptr));
+    const struct {
+        std::uint32_t ambient;
+        std::uint32_t seen;
+    } cases[] = {{0xFFFFFFFFu, 0x0000FF}, {0xFF404040u, 0x000040}};
+    for (const auto& c : cases) {
+        const std::vector<std::uint32_t> frame = DrawDecals(c.ambient);
+        EXPECT_TRUE(Near(frame[60 * 160 + 80], c.seen, 24)) << std::hex << c.ambient << ": " << frame[60 * 160 + 80];
+    }
 }
 
 TEST_F(DecalTest, OwnedDecalsMoveHideAndLeaveWithTheirObject)

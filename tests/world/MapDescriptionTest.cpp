@@ -121,6 +121,27 @@ TEST_F(MapDescriptionTest, Version119RoundTrips)
     EXPECT_STREQ(map.baseDirectory, ".");
 }
 
+// The file's groups stand in its order, one that no entry uses included, so that a detail list
+// naming that group finds it.
+TEST_F(MapDescriptionTest, TheFilesGroupsStandInItsOrderUsedOrNot)
+{
+    MapFile file = SampleMap(119.0f);
+    file.groups = {"Unused", "Trees", "Rocks"};
+    file.entries[0].group = 1;
+    file.entries[1].group = 2;
+    file.entries[2].group = 1;
+    Write("area.mpb", WriteMapFile(file));
+    MapDescription map;
+    ASSERT_TRUE(map.Load("area.mpb")) << map.GetLastError();
+    ASSERT_EQ(map.groupCount, 3);
+    EXPECT_STREQ(map.groupNames[0], "Unused");
+    EXPECT_STREQ(map.groupNames[1], "Trees");
+    EXPECT_STREQ(map.groupNames[2], "Rocks");
+    EXPECT_EQ(map.GetLibraryEntry(0)->groupIndex, 1);
+    EXPECT_EQ(map.GetLibraryEntry(1)->groupIndex, 2);
+    EXPECT_EQ(map.GetLibraryEntry(2)->groupIndex, 1);
+}
+
 TEST_F(MapDescriptionTest, Version116ResolvesPathsAgainstTheMapFolder)
 {
     MapFile file = SampleMap(116.0f);

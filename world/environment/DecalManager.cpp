@@ -30,10 +30,11 @@ bool CreateQuad(Device* device, D3DPrim*& quad)
         for (int i = 0; i < 4; ++i) {
             std::uint8_t* v = vertices + i * 32;
             const float position[3] = {kCorners[i][0], kCorners[i][1], 0.0f};
-            const std::uint32_t white = 0xFFFFFFFFu;
+            // No light of its own: a lit vertex's colour glows, and a decal takes the scene's light.
+            const std::uint32_t none = 0xFF000000u;
             const float uv[4] = {kCorners[i][2], kCorners[i][3], 0.0f, 0.0f};
             std::memcpy(v, position, 12);
-            std::memcpy(v + 12, &white, 4);
+            std::memcpy(v + 12, &none, 4);
             std::memcpy(v + 16, uv, 16);
         }
         quad->Nop4();
@@ -137,8 +138,9 @@ void DecalManager::Draw(Device* device)
         return;
     material.SetBlendMode(13);
     material.cullFlags = Material::kAlphaTested;
-    // The quad carries no normals, so lighting would only darken it.
-    material.lightingMode = 0;
+    // Lit as any new material is: without normals the quad takes the scene's ambient light, so a
+    // bullet hole is as dark as the night around it.
+    material.lightingMode = 2;
     const float range = camera->GetFar();
     const float rangeSquared = range * range;
     device->SetAlphaRef(1);

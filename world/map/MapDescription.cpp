@@ -480,11 +480,14 @@ bool MapDescription::ReadLibrary(Reader& in)
         FormatText(lastError, "the group count %d is outside 0 to %d", fileGroups, kMaxGroups);
         return false;
     }
-    // The stored names only serve to look up the entries' groups; AddLibraryEntry rebuilds the list.
+    // The file's groups come first, in its order, used or not; an entry whose stored group has no
+    // name appends "Imported" as AddLibraryEntry does.
     std::vector<std::array<char, kPathSize>> storedGroups(static_cast<std::size_t>(fileGroups));
     for (auto& name : storedGroups)
         if (!in.Text(name.data(), name.size()))
             return Ends("the group names");
+    for (const auto& name : storedGroups)
+        CopyText(groupNames[groupCount++], name.data());
 
     std::int32_t entryCount = 0;
     if (!in.I32(entryCount))
