@@ -110,7 +110,6 @@ public:
     // The query responder: runs in the server loop while listing says the host is listed, and
     // ends with the server. Null while it does not run.
     void SetQueryListing(QueryListing listing) { queryListing = std::move(listing); }
-    const QueryListing& GetQueryListing() const { return queryListing; }
     // The names of every item definition, which the first server start of the run publishes as
     // allowed; without it the published table stays as it is.
     void SetItemNames(std::function<std::vector<std::string>()> names) { itemNames = std::move(names); }

@@ -125,11 +125,10 @@ void MakeNetwork(ProgramState& program, ScreenTable& screens, Application& appli
     });
     program.gameRules = std::make_unique<ServerGameRules>(program.network->Transport());
 
-    // The query responder answers while the host is listed (the master server took the listing
-    // that the host screen's switch asked for), and sends its heartbeats to the master server the
-    // address file names.
+    // The query responder answers while the host screen's listing switch is on, and sends its
+    // heartbeats to the master server the address file names.
     QueryListing listing;
-    listing.listed = [&screens] { return screens.Get<HostGame>()->IsListedOnMasterServer(); };
+    listing.listed = [&screens] { return screens.Get<HostGame>()->IsListingRequested(); };
     listing.masterAddress = [] {
         std::string error;
         return masterlisting::ReadAddress(error);

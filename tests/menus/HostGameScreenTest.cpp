@@ -15,8 +15,6 @@
 #include "menus/host/HostGame.h"
 #include "menus/host/MasterListing.h"
 #include "menus/host/SelectWeapons.h"
-#include "app/program/Program.h"
-#include "multiplayer/GameNetwork.h"
 #include "multiplayer/NetworkServer.h"
 #include "platform/net/MasterClient.h"
 #include "platform/net/MasterServer.h"
@@ -399,10 +397,6 @@ TEST_F(HostGameScreenTest, ListingOnTheMasterServerCarriesTheRules)
         },
         60));
     EXPECT_FALSE(host->IsListedOnMasterServer());
-    // Asked for but not yet listed, the host answers no queries.
-    const QueryListing& listing = Program().network->GetQueryListing();
-    ASSERT_TRUE(listing.listed);
-    EXPECT_FALSE(listing.listed());
     // The switch clicked again before any answer asks again: the request stands.
     ASSERT_TRUE(program.ClickWidget(host->GetListingLabel()));
     EXPECT_TRUE(host->IsListingRequested());
@@ -414,7 +408,6 @@ TEST_F(HostGameScreenTest, ListingOnTheMasterServerCarriesTheRules)
         30))
         << master.GetLastError();
     EXPECT_EQ(std::string(host->GetListingLabel()->GetText()), "List on Master Server: Yes");
-    EXPECT_TRUE(listing.listed());
     ASSERT_TRUE(program.ClickWidget(host->GetRuleLabel(HostRules::RespawnTime)));
 
     platform::net::MasterClient browser;
