@@ -69,6 +69,8 @@ public:
     // The ammunition icon in the HUD's item column with the count beside it ("cartridges/magazines"
     // unless a count is given).
     void DrawAmmunition(Device* device, int count = -1);
+    // The ammunition picture, where the HUD last drew it; null for none.
+    const Sprite* GetAmmunitionIcon() const { return ammoIcon.get(); }
     // An ammunition picture on the HUD's bottom line at x, its text the gap to its right.
     static void DrawAmmunitionIcon(Device* device, Sprite& icon, int x, int textGap, const char* text);
     // The item icon with the ammunition count right-aligned inside it, 4 pixels from its right

@@ -12,6 +12,7 @@
 #include "characters/level/LevelScene.h"
 #include "characters/level/NetworkSession.h"
 #include "characters/level/RunningLevel.h"
+#include "characters/player/PlayerControls.h"
 #include "engine/core/EngineLog.h"
 #include "engine/core/q3DError.h"
 #include "engine/font/BitmapFont.h"
@@ -37,8 +38,10 @@ namespace {
 constexpr int kUseAction = 14;
 constexpr int kEscapeKey = 27;
 constexpr int kManAction = 33;
-// The launcher's rounds stand apart from the HUD's item column.
-constexpr int kAmmunitionIconX = 87;
+// The options' mouse settings, as the soldier's own look reads them.
+constexpr int kInvertMouseOption = 24;
+constexpr int kSensitivityXOption = 27;
+constexpr int kSensitivityYOption = 28;
 
 // The three named objects of the launcher's model file, each scaled to world units.
 std::unique_ptr<MeshNode> TakePart(TemporaryTree& tree, const char* partName)
@@ -169,6 +172,11 @@ void TruckLauncherItem::Select()
     gunner->StartAction(kManAction, false);
     bodyRotation.FromMatrix3(rotation);
     bodyPosition = position;
+    // The local gunner looks from his own eye, just behind and above the barrel: from behind his
+    // back his body would stand between him and what he aims at.
+    viewStepped = gunner == RunningLevel::Scene().CurrentPlayer() && gunner->viewMode == 1;
+    if (viewStepped)
+        gunner->viewMode = 0;
     manned = true;
 }
 
@@ -194,6 +202,9 @@ void TruckLauncherItem::Leave()
     if (gunner->posture != gunnerPosture)
         gunner->SetPostureImmediate(gunnerPosture);
     gunner->StartAction(0, true);
+    if (viewStepped && gunner->viewMode == 0)
+        gunner->viewMode = 1;
+    viewStepped = false;
     bodyRotation.ToMatrix3(rotation);
     position = bodyPosition;
     PlaceBody();
@@ -293,12 +304,9 @@ void TruckLauncherItem::UpdateTransform(float elapsed)
     }
 
     if (gunner->GetController() == 0) {
-        // The gunner's own look turns the launcher instead of him: his pitch and torso turn since
-        // the last frame are this frame's aim change (mouse up raises the barrel).
-        float pitchChange = -gunner->pitch;
-        float yawChange = gunner->torsoYaw;
-        gunner->pitch = 0.0f;
-        gunner->torsoYaw = 0.0f;
+        // The mouse aims the launcher itself: the soldier's own look is not run while he mans it.
+        float pitchChange = 0.0f, yawChange = 0.0f;
+        TakeMouseAim(pitchChange, yawChange);
         StepAim(pitch, yaw, pitchChange, yawChange);
         if (std::fabs(pitch - sentPitch) > kSendThreshold || std::fabs(yaw - sentYaw) > kSendThreshold) {
             RunningLevel::Network().Send(
@@ -326,6 +334,25 @@ void TruckLauncherItem::UpdateTransform(float elapsed)
     body->Update(0.0f);
     PlaceGunner();
     WeaponItem::UpdateTransform(elapsed);
+}
+
+void TruckLauncherItem::TakeMouseAim(float& pitchChange, float& yawChange)
+{
+    PlayerControls& controls = RunningLevel::Controls();
+    int dx = 0, dy = 0;
+    if (controls.IsInputBlocked() || !controls.TakePointerOffset(&dx, &dy))
+        return;
+    const Options* options = Options::Instance();
+    const auto option = [options](int index) { return options ? options->GetOption(index) : 5; };
+    const float scale = controls.CameraFieldOfView() * 0.003f;
+    const float sx = float(option(kSensitivityXOption)) * 0.1f + 0.5f;
+    const float sy = float(option(kSensitivityYOption)) * 0.1f + 0.5f;
+    yawChange = sx * sx * float(dx) * scale;
+    // As the soldier's own look: the pointer moved up (a negative offset) lowers the pitch, which
+    // raises the barrel and the view.
+    pitchChange = sy * sy * float(dy) * scale;
+    if (options && options->GetOption(kInvertMouseOption))
+        pitchChange = -pitchChange;
 }
 
 void TruckLauncherItem::PlaceGunner()
@@ -421,11 +448,8 @@ void TruckLauncherItem::DrawHUD(Device* device)
     crosshair->blue = CrosshairTint::kBlue;
     crosshair->alpha = CrosshairTint::kAlpha;
     crosshair->Draw(device);
-    if (ammoIcon) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%d", cartridges);
-        DrawAmmunitionIcon(device, *ammoIcon, kAmmunitionIconX, 16, text);
-    }
+    // In the HUD's item column as every weapon's rounds, clear of the health bar.
+    DrawAmmunition(device, cartridges);
     // The reload text belongs to this frame only: it is drawn, not queued as a notice.
     if (!reloadText.empty())
         if (BitmapFont* font = Application::Instance()->GetFont(Application::Arial))

@@ -105,6 +105,9 @@ private:
     void LoadParts();
     void PlaceBody();
     void PlaceGunner();
+    // The local gunner's mouse since the last frame as an aim change; the pointer goes back to the
+    // centre of the screen.
+    void TakeMouseAim(float& pitchChange, float& yawChange);
     void Leave();
     // The first time: the vehicle whose body the launcher stands on becomes its carrier. Then
     // the launcher keeps its place and turn on the carrier's body; a carrier no longer alive lets
@@ -126,6 +129,8 @@ private:
     Vector3 carrierOffset; // in the carrier body's frame
     Matrix3 carrierTurn;   // relative to the carrier body
     bool manned = false;
+    // Manning moved the local player's view from behind him to his eye; leaving moves it back.
+    bool viewStepped = false;
     int fireHandle = -1;
     std::string reloadText;
 };

@@ -10,6 +10,7 @@
 #include "menus/common/ShowImageState.h"
 #include "menus/front/MainMenu.h"
 #include "mission/save/GameSaves.h"
+#include "renderer/Device.h"
 
 #include <cstdio>
 
@@ -37,10 +38,26 @@ void ReloadRoster(const ScreenContext& context)
     context.campaign.Get().LoadRoster();
 }
 
-void ReloadCampaign(const ScreenContext& context)
+void TellCampaignLoadFailed(const ScreenContext& context, const char* text)
+{
+    Application& application = context.application;
+    if (Device* device = application.GetDevice())
+        device->Log("%s\n", text);
+    application.ShowMessageText(10000, text);
+    CurrentCampaign(context).GetPlan().Release();
+}
+
+bool ReloadCampaign(const ScreenContext& context)
 {
     CampaignModel& campaign = CurrentCampaign(context);
-    campaign.GetPlan().LoadCampaign(campaign.IsActive(), campaign.GetRandom());
+    try {
+        campaign.GetPlan().LoadCampaign(campaign.IsActive(), campaign.GetRandom());
+    } catch (const q3DError& error) {
+        TellCampaignLoadFailed(context, error.GetText());
+        context.flow.GoTo(ScreenId::MainMenu);
+        return false;
+    }
+    return true;
 }
 
 bool AdvanceCampaign(const ScreenContext& context)
@@ -67,7 +84,8 @@ bool HandleSquadLost(const ScreenContext& context)
         return false;
     Application& application = context.application;
     const bool gameOver = !campaign.Roster().HasAvailableReserves();
-    ReloadCampaign(context);
+    if (!ReloadCampaign(context))
+        return true;
     RestartCampaignMission(context);
     application.ShowCenterMessage(1.0f, 1.0f, 1.0f, restartedText, 5000);
     if (!gameOver)

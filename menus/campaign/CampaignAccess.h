@@ -16,8 +16,12 @@ CampaignModel& CurrentCampaign(const ScreenContext& context);
 void ChooseCampaign(const ScreenContext& context, const char* name);
 // Reloads the soldier files into the roster and restarts the campaign mission.
 void ReloadRoster(const ScreenContext& context);
-// Reloads the current campaign's file and map.
-void ReloadCampaign(const ScreenContext& context);
+// A campaign whose file or planning map failed to load: the text is logged and shown for 10 s and
+// the planning data are let go; the caller goes on to the main menu.
+void TellCampaignLoadFailed(const ScreenContext& context, const char* text);
+// Reloads the current campaign's file and map; false when that failed, told as above and with the
+// main menu made current.
+bool ReloadCampaign(const ScreenContext& context);
 // Makes the next campaign current (true), or reloads the current one when there is none (false).
 bool AdvanceCampaign(const ScreenContext& context);
 // The squad back at the origin LZ, refilled, the clock restarted.

@@ -250,7 +250,8 @@ int CampaignScreen::Enter()
             CompleteCampaign();
             return 0;
         }
-        ReloadCampaign(context);
+        if (!ReloadCampaign(context))
+            return 0;
         RestartCampaignMission(context);
         context.flow.Get<PlanningScreen>()->retry = true;
         context.flow.GoTo(ScreenId::PlanningScreen);
@@ -261,7 +262,8 @@ int CampaignScreen::Enter()
         campaign.Scoring().SetAirstrikeAllowance(campaign.Scoring().GetAirstrikeAllowance());
         // Survivors with no reserve behind them: the game is over before the retry.
         const bool gameOver = !campaign.Roster().HasAvailableReserves();
-        ReloadCampaign(context);
+        if (!ReloadCampaign(context))
+            return 0;
         RestartCampaignMission(context);
         context.flow.Get<PlanningScreen>()->retry = true;
         if (gameOver)

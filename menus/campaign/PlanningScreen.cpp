@@ -57,11 +57,7 @@ const char* PlanningScreen::RouteHint() const
 
 void PlanningScreen::Fail(const char* text)
 {
-    Application* application = &context.application;
-    if (Device* device = application->GetDevice())
-        device->Log("%s\n", text);
-    application->ShowMessageText(10000, text);
-    CurrentCampaign(context).GetPlan().Release();
+    TellCampaignLoadFailed(context, text);
     context.flow.GoTo(ScreenId::MainMenu);
 }
 

@@ -210,9 +210,10 @@ bool Debrief::ScreenKeyDown(int code)
             // again; a campaign whose objectives are all done is completed by the campaign screen.
             const CampaignPlan& plan = campaign.GetPlan();
             if (plan.IsAtLZ(int(campaign.Travel().GetSquadX()), int(campaign.Travel().GetSquadY())) && plan.HasObjectivesLeft()) {
-                ReloadCampaign(context);
-                RestartCampaignMission(context);
-                context.flow.GoTo(ScreenId::PlanningScreen);
+                if (ReloadCampaign(context)) {
+                    RestartCampaignMission(context);
+                    context.flow.GoTo(ScreenId::PlanningScreen);
+                }
             } else {
                 context.flow.GoTo(ScreenId::CampaignScreen);
             }

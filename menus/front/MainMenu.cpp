@@ -232,7 +232,8 @@ void MainMenu::StartNewCampaign()
         ChooseCampaign(context, commandLineCampaign.c_str());
         ReloadRoster(context);
     } catch (const q3DError& error) {
-        application->ShowMessageText(8000, error.GetText());
+        // The main menu stays current.
+        TellCampaignLoadFailed(context, error.GetText());
         return;
     }
     CurrentCampaign(context).continueFlag = false;

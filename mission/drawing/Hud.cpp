@@ -817,15 +817,18 @@ std::string MissionState::ObjectLabel(Character* viewer)
         return "";
     // What the use key would act on, so that a label offering an action offers what it does.
     const UseTarget target = FindUseTarget(*this, level, *viewer, 0x3E); // every kind, alive or dead
+    // In a seat or behind a mounted launcher the use key gets him out: nothing is offered.
+    const bool useOffered = viewer->moveMode != 2;
     if (const PassengerVehicleItem* vehicle = target.vehicle) {
         if (vehicle->owner && AreHostile(viewer, vehicle->owner))
             return Hud::EnemyVehicleLabel;
-        return Hud::VehicleLabel(vehicle->name, vehicle->GetSeatedCount(), vehicle->maxPassengers, target.inReach);
+        return Hud::VehicleLabel(vehicle->name, vehicle->GetSeatedCount(), vehicle->maxPassengers,
+                                 target.inReach && useOffered);
     }
     if (const MapObject* object = target.object)
-        return Hud::MapObjectLabel(*object, target.distance < Hud::LabelActionDistance);
+        return Hud::MapObjectLabel(*object, target.distance < Hud::LabelActionDistance && useOffered);
     if (CarriedItem* item = target.item)
-        return Hud::ItemLabel(item->name, OfferFor(item, viewer), target.distance < Hud::LabelActionDistance);
+        return Hud::ItemLabel(item->name, OfferFor(item, viewer), target.distance < Hud::LabelActionDistance && useOffered);
     Character* character = target.character;
     // Someone seen through a vehicle's window: an enemy's vehicle is named as such.
     if (const PassengerVehicleItem* ridden = character && level.vehicles ? level.vehicles->RidingVehicle(character) : nullptr)

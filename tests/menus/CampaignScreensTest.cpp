@@ -27,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -339,4 +341,49 @@ TEST_F(CampaignScreens, AMissingEventIconOrWaypointSoundIsAnErrorNamingIt)
             EXPECT_NE(std::string(error.GetText()).find(c.message), std::string::npos) << error.GetText();
         }
     }
+}
+
+// The campaign's planning map broken after it was chosen (a terrain raster one byte short): the
+// reload that losing the whole squad runs tells it for ten seconds, lets the plan go and brings
+// the main menu, rather than ending the program.
+TEST_F(CampaignScreens, APlanningMapThatFailsToReloadIsToldAndTheMainMenuReturns)
+{
+    const ScreenContext& context = Screens().Context();
+    ChooseCampaign(context, "Campaign1");
+    CampaignModel& campaign = CurrentCampaign(context);
+    ASSERT_TRUE(campaign.GetPlan().GetMap().IsLoaded());
+    ASSERT_FALSE(campaign.Roster().HasAvailableSquad());
+
+    // The test's own copy of the map folder, every file linked but the speed raster.
+    namespace fs = std::filesystem;
+    const fs::path data = fs::read_symlink(folder / "Maps");
+    fs::remove(folder / "Maps");
+    const auto copyLinked = [](const fs::path& from, const fs::path& to) {
+        fs::create_directory(to);
+        for (const fs::directory_entry& entry : fs::directory_iterator(from))
+            fs::create_symlink(entry.path(), to / entry.path().filename());
+    };
+    copyLinked(data, folder / "Maps");
+    fs::remove(folder / "Maps/Campaign1");
+    copyLinked(data / "Campaign1", folder / "Maps/Campaign1");
+    fs::remove(folder / "Maps/Campaign1/Map");
+    copyLinked(data / "Campaign1/Map", folder / "Maps/Campaign1/Map");
+    const fs::path raster = folder / "Maps/Campaign1/Map/TerrainSpeed.raw";
+    const std::uintmax_t size = fs::file_size(raster);
+    fs::remove(raster);
+    {
+        std::ofstream shorter(raster, std::ios::binary);
+        shorter << std::string(std::size_t(size - 1), '\x80');
+    }
+
+    application->ClearMessages();
+    bool switched = false;
+    ASSERT_NO_THROW(switched = HandleSquadLost(context));
+    EXPECT_TRUE(switched);
+    EXPECT_EQ(application->GetState(), Screens().Get<MainMenu>());
+    EXPECT_FALSE(campaign.GetPlan().GetMap().IsLoaded());
+    ASSERT_FALSE(application->GetNotices().empty());
+    const Application::Notice& notice = application->GetNotices().back();
+    EXPECT_EQ(notice.text, "TerrainSpeed.raw is not long enough.  Image dimensions probably do not match map.tga");
+    EXPECT_EQ(notice.time, 10000);
 }

@@ -56,14 +56,20 @@ TEST(DemoMenuData, TheSaveAndLoadScreensShowTheirTitleOnce)
     }
 }
 
-// The fit-out's category tabs are buttons a player can read and hit: each carries its name.
-TEST(DemoMenuData, TheFitOutsCategoryTabsCarryTheirNames)
+// The fit-out's category tabs are buttons a player can read and hit: each carries its name, and
+// from where the screen puts it it ends before the item grid's first row (y 333) begins.
+TEST(DemoMenuData, TheFitOutsCategoryTabsCarryTheirNamesAboveTheGrid)
 {
-    for (const char* tab : {"PrimaryWeapons", "SecondaryWeapons", "Items"})
+    const struct {
+        const char* name;
+        int top;
+    } tabs[] = {{"PrimaryWeapons", 326}, {"SecondaryWeapons", 325}, {"Items", 325}};
+    for (const auto& tab : tabs)
         for (const char* state : {"", "O", "D"}) {
-            SCOPED_TRACE(std::string(tab) + state);
-            const Picture picture = ReadTga(std::string("GameData/Menus/PlayerConfig/") + tab + state + ".tga");
-            ASSERT_GE(picture.height, 12);
+            SCOPED_TRACE(std::string(tab.name) + state);
+            const Picture picture = ReadTga(std::string("GameData/Menus/PlayerConfig/") + tab.name + state + ".tga");
+            ASSERT_GE(picture.height, 7);
+            EXPECT_LE(tab.top + picture.height, 333);
             // Past the rim, the face holds letters: pixels of another colour than its own.
             const std::uint32_t face = picture.At(3, picture.height / 2) & 0xFFFFFFu;
             int letters = 0;

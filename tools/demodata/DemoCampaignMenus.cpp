@@ -240,18 +240,25 @@ void WritePlayerConfig(const DemoDataWriter& out, const LabelFont& font)
     WriteButton(out, font, folder + "RecruitMember", "Accept", 110, 32);
     WriteButton(out, font, folder + "Cancel", "Cancel", 96, 32);
     // The category tabs just above the grid, each with its name on it: the name is what a
-    // player clicks. They stay below the lowest loadout slot's reach (14 pixels above the grid).
+    // player clicks. A tab ends where the grid's first row begins (y 333), so the tab holds one
+    // line of capitals and no icon of that row is covered.
+    constexpr int kGridTop = 333;
     const struct {
         const char* name;
         const char* label;
         int width;
-    } tabs[] = {{"PrimaryWeapons", "Primary", 110}, {"SecondaryWeapons", "Secondary", 130}, {"Items", "Items", 64}};
+        int top;
+    } tabs[] = {{"PrimaryWeapons", "PRIMARY", 110, 326}, {"SecondaryWeapons", "SECONDARY", 130, 325},
+                {"Items", "ITEMS", 64, 325}};
     for (const auto& tab : tabs)
         for (const char* state : {"", "O", "D"}) {
             const bool down = state[0] == 'D';
-            TgaImage image(tab.width, 14, down ? Olive : Gold);
-            image.Fill(1, 1, tab.width - 2, 12, down ? Gold : state[0] == 'O' ? kHover : Olive);
-            font.DrawCentred(image, tab.label, 0, 0, tab.width, 14, 11.0f, down ? Ink : Paper);
+            const int height = kGridTop - tab.top;
+            TgaImage image(tab.width, height, down ? Olive : Gold);
+            image.Fill(1, 1, tab.width - 2, height - 1, down ? Gold : state[0] == 'O' ? kHover : Olive);
+            // Capitals of 10-pixel type stand about 7 pixels tall, their tops 3 below the line's.
+            font.Draw(image, tab.label, (tab.width - font.Width(tab.label, 10.0f)) / 2, height - 9, 10.0f,
+                      down ? Ink : Paper);
             out.writeFile(folder + tab.name + state + ".tga", WriteTga(image, 24));
         }
     WriteScrollBar(out, folder);

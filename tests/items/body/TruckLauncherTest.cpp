@@ -163,24 +163,27 @@ TEST_F(TruckLauncherTest, ManningAimsWithinTheLimitsAndLeavingPutsTheGunnerBack)
     EXPECT_EQ(gunner.posture, Character::Crouching);
     EXPECT_FALSE(gunner.gravity || gunner.collides);
 
-    // The gunner's look since the last frame turns the launcher (a pitch up is a negative look).
+    // Aim changes are held within the limits (a negative pitch raises the barrel).
     struct Case {
-        float look, turn, pitch, yaw;
+        float pitchChange, yawChange, pitch, yaw;
     } cases[] = {
-        {-5.0f, 0.0f, TruckLauncherItem::kMaxPitch, 0.0f},
-        {5.0f, 0.0f, TruckLauncherItem::kMinPitch, 0.0f},
-        {0.0f, 5.0f, TruckLauncherItem::kMinPitch, TruckLauncherItem::kMaxYaw},
-        {0.0f, -5.0f, TruckLauncherItem::kMinPitch, -TruckLauncherItem::kMaxYaw},
-        {-0.1f, 0.2f, TruckLauncherItem::kMinPitch + 0.1f, 0.2f - TruckLauncherItem::kMaxYaw},
+        {-5.0f, 0.0f, TruckLauncherItem::kMinPitch, 0.0f},
+        {5.0f, 0.0f, TruckLauncherItem::kMaxPitch, 0.0f},
+        {0.0f, 5.0f, TruckLauncherItem::kMaxPitch, TruckLauncherItem::kMaxYaw},
+        {0.0f, -5.0f, TruckLauncherItem::kMaxPitch, -TruckLauncherItem::kMaxYaw},
+        {-0.1f, 0.2f, TruckLauncherItem::kMaxPitch - 0.1f, 0.2f - TruckLauncherItem::kMaxYaw},
     };
     for (const Case& c : cases) {
-        gunner.pitch = c.look;
-        gunner.torsoYaw = c.turn;
-        launcher->UpdateTransform(0.01f);
-        EXPECT_NEAR(launcher->pitch, c.pitch, 1e-5f) << c.look << " " << c.turn;
-        EXPECT_NEAR(launcher->yaw, c.yaw, 1e-5f) << c.look << " " << c.turn;
-        EXPECT_EQ(gunner.pitch, 0.0f);
+        TruckLauncherItem::StepAim(launcher->pitch, launcher->yaw, c.pitchChange, c.yawChange);
+        EXPECT_NEAR(launcher->pitch, c.pitch, 1e-5f) << c.pitchChange << " " << c.yawChange;
+        EXPECT_NEAR(launcher->yaw, c.yaw, 1e-5f) << c.pitchChange << " " << c.yawChange;
     }
+    // Without a mouse the aim stays; the gunner's own look is left alone.
+    gunner.pitch = 0.25f;
+    launcher->UpdateTransform(0.01f);
+    EXPECT_NEAR(launcher->pitch, TruckLauncherItem::kMaxPitch - 0.1f, 1e-5f);
+    EXPECT_EQ(gunner.pitch, 0.25f);
+    gunner.pitch = 0.0f;
     // The gunner stands behind and below the barrel's breech.
     const Vector3 barrel = launcher->GetBarrel()->world.GetTranslation();
     EXPECT_LT(gunner.position.y, barrel.y);

@@ -1,12 +1,14 @@
 // The demo truck met as a player meets it, through the real program: the leader walks from the
 // start to the truck's side, looks at the mounted launcher on its bed and presses the use key, which
-// mans it; the use key again leaves it; then he looks at the truck's cab and the use key puts him at
-// the wheel.
+// mans it (at 800 x 600): he looks from his own eye, the mouse aims the launcher, the label offers
+// no use and the rounds stand in the item column; the use key again leaves it; then he looks at
+// the truck's cab and the use key puts him at the wheel.
 #include "tests/mission/DemoProgramFixture.h"
 
 #include "characters/body/AnimationController.h"
 #include "items/launcher/TruckLauncherItem.h"
 #include "platform/os/Window.h"
+#include "engine/sprite/Sprite.h"
 #include "renderer/Device.h"
 #include "tests/support/FramePixels.h"
 #include "items/vehicles/PassengerVehicleItem.h"
@@ -20,6 +22,8 @@ namespace {
 
 class DemoTruckUsePlayTest : public DemoProgramFixture {
 protected:
+    DemoTruckUsePlayTest() { commandLine = "-win -w 800 -h 600 -nosound -skipmenu -straightin -map Maps/Demo/Demo.mis"; }
+
     template <typename Kind>
     Kind* Named(const char* name) const
     {
@@ -93,6 +97,35 @@ TEST_F(DemoTruckUsePlayTest, BesideTheTruckTheUseKeyMansItsLauncherAndEntersItsC
     EXPECT_GT(red, onRing * 3 / 4) << red << " of " << onRing;
     EXPECT_EQ(orange, 0);
 
+    // He looks from his own eye, not from behind his back.
+    EXPECT_EQ(leader->viewMode, 0);
+    EXPECT_LT(play.mission->level.camera->world.GetTranslation().Distance(leader->GetAimNode().world.GetTranslation()), 0.5f);
+    // The use key would take him off the launcher: the label offers nothing to use.
+    const std::string label = play.mission->ObjectLabel(leader);
+    EXPECT_NE(label.rfind("Use ", 0), 0u) << label;
+    // His rounds stand in the HUD's item column, at the right, clear of the health bar.
+    const Sprite* rounds = launcher->GetAmmunitionIcon();
+    ASSERT_NE(rounds, nullptr);
+    EXPECT_EQ(rounds->x, play.mission->HudItemColumn());
+    EXPECT_GT(rounds->x, width / 2);
+
+    // The mouse aims the launcher and the view turns with it; his head keeps still. Right turns
+    // the turret and the view right, up raises the barrel and the view.
+    const Vector3 right = play.LookRight();
+    const float yawBefore = launcher->yaw;
+    play.MoveMouse(40, 0);
+    play.Turn(2);
+    EXPECT_GT(launcher->yaw, yawBefore + 0.05f);
+    EXPECT_GT(play.LookAhead().Dot(right), 0.05f);
+    const float pitchBefore = launcher->pitch;
+    const float viewUpBefore = play.mission->level.camera->world(2, 1);
+    play.MoveMouse(0, -30);
+    play.Turn(2);
+    EXPECT_LT(launcher->pitch, pitchBefore - 0.03f);
+    EXPECT_GT(play.mission->level.camera->world(2, 1), viewUpBefore + 0.03f);
+    EXPECT_EQ(leader->pitch, 0.0f);
+    EXPECT_EQ(leader->torsoYaw, 0.0f);
+
     // The use key leaves it: the rifle is back in the hands, the launcher on the truck, the
     // pointer at the centre.
     PressUse();
@@ -103,6 +136,7 @@ TEST_F(DemoTruckUsePlayTest, BesideTheTruckTheUseKeyMansItsLauncherAndEntersItsC
     EXPECT_EQ(pointerY, height / 2);
     EXPECT_EQ(leader->GetHeldItem(), rifle);
     EXPECT_EQ(launcher->GetCarrier(), truck);
+    EXPECT_EQ(leader->viewMode, 1);
 
     // Beside the cab, looking at it: the use key puts him at the wheel.
     const Vector3 cab = centre + ahead * 8.0f;
