@@ -228,7 +228,7 @@ void Application::Update()
         currentState->Update();
     tooltipTimer += frameTime;
     pressTimer += frameTime;
-    // Gives the network threads a turn; there is no other waiting and no frame cap.
+    // Gives the network threads a turn: a game's uncapped frames do not wait otherwise.
     if (hooks.networkRole && IsNetworkGame(hooks.networkRole->Role()))
         sched_yield();
 }

@@ -1,9 +1,11 @@
 #include "app/program/Program.h"
 
 #include "app/framework/Application.h"
+#include "app/framework/GameState.h"
 #include "app/framework/Options.h"
 #include "app/framework/Singletons.h"
 #include "app/options/OptionsScreen.h"
+#include "app/program/FramePacing.h"
 #include "app/program/GameWiring.h"
 #include "app/program/InputStartup.h"
 #include "app/program/ProgramArguments.h"
@@ -329,11 +331,15 @@ void RunMainLoop(ProgramState& program)
 {
     using namespace platform::os;
     Application* application = Application::Instance();
+    FramePacing pacing;
     while (!application->GetQuitFlag()) {
         Message message;
         bool taken = true;
+        // Messages are taken as they come, also while the next frame is not due yet.
         if (program.inactive)
             WaitMessage(message);
+        else if (const int waitMs = pacing.MillisecondsLeft(); waitMs > 0)
+            taken = WaitMessageFor(message, waitMs);
         else
             taken = TakeMessage(message);
         try {
@@ -341,7 +347,9 @@ void RunMainLoop(ProgramState& program)
                 if (message.message == WM_QUIT)
                     break;
                 DispatchMessage(message);
-            } else if (program.running == 1) {
+            } else if (program.running == 1 && pacing.MillisecondsLeft() == 0) {
+                const GameState* screen = application->GetState();
+                pacing.FrameBegins(!program.window || !program.window->CanBeSeen() || (screen && screen->IsMenu()));
                 application->Update();
                 application->Draw();
             }

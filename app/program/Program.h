@@ -77,8 +77,8 @@ inline constexpr int ProgramStarted = -1;
 int StartProgram(const char* commandLine);
 int ShutDownProgram(int status);
 
-// The main loop: one window message, or else a frame of the Application, until the quit flag or
-// the quit message. A q3DError from a screen ends it as an error exit with the error's text.
+// The main loop: one window message, or else a frame of the Application once it is due
+// (FramePacing), until the quit flag or the quit message. A q3DError from a screen ends it as an error exit with the error's text.
 void RunMainLoop(ProgramState& program);
 
 // The game window's procedure: key, mouse and activation messages to the Application.

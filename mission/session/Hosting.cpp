@@ -18,7 +18,6 @@
 #include "platform/os/Window.h"
 
 #include <optional>
-#include <thread>
 
 namespace {
 
@@ -46,11 +45,10 @@ bool MissionJoin::WaitForNetworkTurn()
     if (waitScreen)
         waitScreen->Draw();
     platform::os::Message message;
-    if (!platform::os::TakeMessage(message)) {
-        // Gives the network's thread its turn instead of spinning.
-        std::this_thread::yield();
+    // A moment's wait for a window message instead of spinning: the network's thread receives
+    // meanwhile, and the next turn takes what it brought.
+    if (!platform::os::WaitMessageFor(message, 1))
         return true;
-    }
     if (message.message == platform::os::WM_QUIT) {
         Application::Instance()->Quit(nullptr);
         return false;

@@ -5,7 +5,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 // The window messages of the game, made from SDL's events. Each event makes at most one message,
 // so the queue needs no store of its own beyond SDL's.
@@ -237,6 +239,19 @@ void WaitMessage(Message& message)
         }
         if (Translate(event, message))
             return;
+    }
+}
+
+bool WaitMessageFor(Message& message, int timeoutMs)
+{
+    const std::uint64_t until = SDL_GetTicks64() + std::uint64_t(std::max(timeoutMs, 0));
+    SDL_Event event;
+    for (;;) {
+        const std::uint64_t now = SDL_GetTicks64();
+        if (now >= until || !SDL_WaitEventTimeout(&event, int(until - now)))
+            return TakeMessage(message);
+        if (Translate(event, message))
+            return true;
     }
 }
 

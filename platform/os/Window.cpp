@@ -120,6 +120,14 @@ void Window::Show()
     SDL_ShowWindow(window);
 }
 
+bool Window::CanBeSeen() const
+{
+    if (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED))
+        return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return !driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0);
+}
+
 void Window::ContentToWindow(int& x, int& y) const
 {
     if (contentWidth <= 0)

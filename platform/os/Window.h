@@ -64,6 +64,10 @@ public:
 
     void Show();
 
+    // Whether anyone can see what the window shows: false while it is hidden or minimised, and on
+    // a video driver without a display (drawing offscreen).
+    bool CanBeSeen() const;
+
     // Confines the cursor to a rectangle of the content area (content coordinates); releases any
     // confinement when called with a zero size.
     void ClipCursor(int x, int y, int width, int height);
@@ -99,11 +103,13 @@ struct Message {
 // message (or whose window was not made here) are consumed and skipped.
 //   TakeMessage: fills message and returns true when one was waiting, false at once otherwise.
 //   WaitMessage: blocks until a message is there and fills it (WM_QUIT included).
+//   WaitMessageFor: as WaitMessage, but gives up after timeoutMs and then returns false.
 //   DispatchMessage: hands it to its window's procedure (WM_QUIT and window-less messages: 0).
 //   PostQuitMessage: queues WM_QUIT.
 //   RemoveKeyMessages: drops every pending keyboard message (WM_KEYFIRST..WM_KEYLAST).
 bool TakeMessage(Message& message);
 void WaitMessage(Message& message);
+bool WaitMessageFor(Message& message, int timeoutMs);
 long DispatchMessage(const Message& message);
 void PostQuitMessage();
 void RemoveKeyMessages();

@@ -244,6 +244,40 @@ TEST_F(WindowTest, QuitAndForeignEvents)
     EXPECT_EQ(message.message, WM_QUIT);
 }
 
+TEST_F(WindowTest, WaitMessageForTakesAMessageOrGivesUp)
+{
+    // Nothing comes: the wait gives up (after its few milliseconds) and takes nothing.
+    Message message;
+    EXPECT_FALSE(WaitMessageFor(message, 5));
+    EXPECT_FALSE(WaitMessageFor(message, 0));
+
+    // Events that make no message are passed over; the one that makes a message is taken.
+    SDL_Event user{};
+    user.type = SDL_USEREVENT;
+    Push(user);
+    Push(KeyEvent(SDL_KEYDOWN, Id(), SDL_SCANCODE_ESCAPE));
+    ASSERT_TRUE(WaitMessageFor(message, 1000));
+    EXPECT_EQ(message.window, window.get());
+    EXPECT_EQ(message.message, WM_KEYDOWN);
+
+    PostQuitMessage();
+    ASSERT_TRUE(WaitMessageFor(message, 1000));
+    EXPECT_EQ(message.message, WM_QUIT);
+    EXPECT_FALSE(TakeMessage(message));
+}
+
+// The tests draw on SDL's offscreen driver: nobody sees that window, shown or hidden.
+TEST_F(WindowTest, AnOffscreenOrHiddenWindowCannotBeSeen)
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    ASSERT_NE(driver, nullptr);
+    if (std::string(driver) == "offscreen" || std::string(driver) == "dummy") {
+        EXPECT_FALSE(window->CanBeSeen());
+    }
+    SDL_HideWindow(window->GetSdlWindow());
+    EXPECT_FALSE(window->CanBeSeen());
+}
+
 TEST_F(WindowTest, DispatchCallsTheWindowsProcedure)
 {
     Push(KeyEvent(SDL_KEYDOWN, Id(), SDL_SCANCODE_ESCAPE));

@@ -118,9 +118,8 @@ TEST_F(ItemUseProgramTest, AClientsBurstsAndThrowAreReplayedByTheHostAfterARespa
     // that his rifle's next burst is replayed too.
     alpha.Die(true, -1, -1, "");
     ASSERT_TRUE(TurnMainLoopUntil([&] { return alpha.health <= 0; })) << ReadFile("q3D.log");
-    const auto respawnable = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
-    while (std::chrono::steady_clock::now() < respawnable)
-        TurnMainLoop();
+    // He asks with the fire button once his respawn wait is over, as a dead player does.
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->squads.IsRespawnWaitOver(mission->roster.localSquad); }));
     HoldFireButton(std::chrono::milliseconds(50));
     ASSERT_TRUE(TurnMainLoopUntil([&] { return alpha.health > 0; })) << ReadFile("q3D.log") << host->Log();
     rifle = Rifle(alpha);
