@@ -859,3 +859,57 @@ TEST_F(GraphicsDeviceTest, ABufferUploadsOnlyWhatWasLockedSinceItsLastUpload)
         buffer->Release();
     }
 }
+
+// Small buffers fill a page and go on in a new one. A page whose buffers all went is kept and,
+// once the draws are done, takes the next small buffers instead of a new page: the storage it
+// gives still holds its earlier buffers' bytes beyond the new ones (a new page's would be clear),
+// and each new buffer uploads its own bytes over them.
+TEST_F(GraphicsDeviceTest, APageWhoseBuffersAllWentTakesTheNextSmallBuffers)
+{
+    constexpr std::size_t kSize = std::size_t(1) << 16;
+    struct Placed {
+        Buffer* buffer;
+        GLuint name;
+    };
+    const auto place = [&](std::uint8_t value) {
+        Buffer* buffer = nullptr;
+        EXPECT_EQ(device->CreateBuffer(BufferKind::Vertex, kSize, &buffer), Ok);
+        void* bytes = nullptr;
+        EXPECT_EQ(buffer->Lock(0, 0, &bytes), Ok);
+        std::memset(bytes, value, kSize);
+        buffer->Unlock();
+        return Placed{buffer, buffer->PrepareForDrawing()};
+    };
+    const auto read = [](GLuint name, std::size_t offset) {
+        std::vector<std::uint8_t> bytes(kSize);
+        glGetNamedBufferSubData(name, GLintptr(offset), GLsizeiptr(kSize), bytes.data());
+        return bytes;
+    };
+    // Until one lands in a new page.
+    std::vector<Placed> first{place(1)};
+    Placed second{nullptr, 0};
+    for (int i = 0; i < 64 && !second.buffer; ++i) {
+        const Placed placed = place(2);
+        (placed.name == first.front().name ? first.push_back(placed) : void(second = placed));
+    }
+    ASSERT_NE(second.buffer, nullptr);
+    ASSERT_GE(first.size(), 2u);
+    const GLuint firstName = first.front().name;
+    for (const Placed& placed : first)
+        placed.buffer->Release();
+    glFinish();
+    std::vector<Placed> more{second};
+    Placed third{nullptr, 0};
+    for (int i = 0; i < 64 && !third.buffer; ++i) {
+        const Placed placed = place(3);
+        (placed.name == second.name ? more.push_back(placed) : void(third = placed));
+    }
+    ASSERT_NE(third.buffer, nullptr);
+    EXPECT_EQ(third.name, firstName);
+    EXPECT_EQ(third.buffer->GetGlOffset(), 0u);
+    EXPECT_EQ(read(third.name, 0), std::vector<std::uint8_t>(kSize, 3));
+    EXPECT_EQ(read(third.name, kSize), std::vector<std::uint8_t>(kSize, 2));
+    third.buffer->Release();
+    for (const Placed& placed : more)
+        placed.buffer->Release();
+}
