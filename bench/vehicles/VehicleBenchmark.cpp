@@ -3,9 +3,11 @@
 //
 // Twenty cars of the demo set driven over the demo map's terrain, each frame 1/60 s of the
 // sub-stepped simulation of all twenty (drive logic, steering, the model's steps with their wheel
-// ground queries, wheel parts, sounds and drowning). The baseline is what the frame cannot do
-// without: the same twenty vehicle models stepped bare at the same sub-step, with the same ground
-// query per wheel, and nothing of the item around them.
+// ground queries, wheel parts, sounds and drowning). Every run puts the cars afresh on their start
+// grid and times the same frames from there, a fixed count of them: with as many frames as the
+// library chose, a longer run would time the cars further along their circles, another scene.
+// The baseline is what the frame cannot do without: the same twenty vehicle models stepped bare
+// at the same sub-step, with the same ground query per wheel, and nothing of the item around them.
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -13,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/DemoMapSession.h"
+#include "bench/support/ShortRun.h"
 #include "engine/core/RandomMT.h"
 #include "app/framework/Application.h"
 #include "engine/material/q3DModelReader.h"
@@ -28,6 +31,8 @@ namespace {
 
 constexpr int kVehicles = 20;
 constexpr float kFrame = 1.0f / 60.0f;
+// The frames each run times: ten seconds of driving.
+const int kTimedFrames = ShortBenchmarkRun() ? 10 : 600;
 
 // The terrain under the wheels; nothing else of a level.
 class TerrainServices : public VehicleServices {
@@ -196,8 +201,8 @@ void BM_ParseTruckModel(benchmark::State& state)
 
 BENCHMARK(BM_CopyTruckParts)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseTruckModel)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TwentyCarsFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TwentyCarsFrameBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TwentyCarsFrame)->Unit(benchmark::kMillisecond)->Iterations(kTimedFrames);
+BENCHMARK(BM_TwentyCarsFrameBaseline)->Unit(benchmark::kMillisecond)->Iterations(kTimedFrames);
 
 } // namespace
 

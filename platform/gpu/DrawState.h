@@ -24,6 +24,7 @@ struct GraphicsDevice::DrawState {
     std::uint32_t whiteTexture = 0;
     bool combine3 = false; // GL_ATI_texture_env_combine3: a x b + c in one stage
     BufferPage* page = nullptr; // the page taking small buffers
+    BufferPage* emptyPage = nullptr; // a page whose buffers all went, to take them next
 
     VertexFormat format;
     Buffer* stream = nullptr;

@@ -505,6 +505,12 @@ Result GraphicsDevice::CreateBuffer(BufferKind kind, std::size_t size, Buffer** 
         auto placeAt = [&] { return d.page ? (d.page->used + step - 1) / step * step : 0; };
         if (d.page && placeAt() + size > d.page->size)
             BufferPage::Close(d.page);
+        if (!d.page && d.emptyPage) {
+            if (d.emptyPage->Reopen())
+                std::swap(d.page, d.emptyPage);
+            else
+                BufferPage::Free(d.emptyPage);
+        }
         if (!d.page) {
             d.page = new BufferPage();
             d.page->size = kPageSize;
@@ -529,6 +535,18 @@ Result GraphicsDevice::CreateBuffer(BufferKind kind, std::size_t size, Buffer** 
     }
     *out = buffer;
     return Ok;
+}
+
+bool GraphicsDevice::KeepEmptyPage(BufferPage* page)
+{
+    if (!draw || draw->emptyPage || page->glGeneration != CurrentGlGeneration() || !page->mapping)
+        return false;
+    // Draws already sent may still read the page's last buffers.
+    page->emptied = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    if (!page->emptied)
+        return false;
+    draw->emptyPage = page;
+    return true;
 }
 
 void GraphicsDevice::ForgetBuffer()

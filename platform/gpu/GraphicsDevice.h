@@ -42,6 +42,7 @@ enum class TransformKind { World = 0, View = 1, Projection = 2, Texture0 = 3 };
 inline TransformKind TextureTransform(int stage) { return TransformKind(int(TransformKind::Texture0) + stage); }
 
 class Shader;
+struct BufferPage;
 
 // A draw from a vertex buffer (and an index buffer), checked against both buffers once when it is
 // made, so that drawing it again reads this one record and touches neither buffer object. It
@@ -174,6 +175,10 @@ public:
     // A buffer object of the context was deleted: vertex arrays that pointed into it are pointed
     // again before the next draw (a deleted name may come back for another buffer).
     void ForgetBuffer();
+    // A page whose last buffer went: kept to take the next small buffers instead of a new page,
+    // whose storage the driver would clear and the system hand out afresh. False when it is not
+    // kept (one is kept already, or it belongs to an earlier context); the caller frees it then.
+    bool KeepEmptyPage(BufferPage* page);
     // A texture's OpenGL name changed: the stages bind their textures again before the next draw.
     void ForgetTexture();
     // At least count pixels of memory for images converted on their way to OpenGL, whose contents

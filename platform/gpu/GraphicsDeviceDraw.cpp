@@ -488,6 +488,8 @@ void GraphicsDevice::ReleaseDrawing()
         glDeleteBuffers(1, &d.ring.buffer); // unmapped with it
     if (d.page)
         BufferPage::Close(d.page);
+    if (d.emptyPage)
+        BufferPage::Free(d.emptyPage);
     glDeleteSamplers(kStages, d.samplerObjects);
     glDeleteTextures(1, &d.whiteTexture);
     draw.reset();

@@ -298,33 +298,39 @@ Result LoadImage(const ImageTarget& destination, const Rect* destinationRect, co
 
 namespace {
 
-// Levels 1 and up of one face, each a 2 x 2 box filter of the full-depth pixels of the level above
-// (pw x ph, level 0's in previous on entry), so that no level inherits the rounding of the
-// texture's own format. The two buffers swap roles level by level, without further allocation.
-Result FilterLevels(Texture* texture, int face, std::vector<std::uint32_t>& previous, int pw, int ph,
-                    std::vector<std::uint32_t>& next)
+// One row of a level from two rows of the level above (pw pixels wide), a 2 x 2 box filter; a
+// level above of odd or single size repeats its last column.
+void FilterRow(const std::uint32_t* top, const std::uint32_t* bottom, int pw, int w, std::uint32_t* out)
 {
-    for (int level = 1; level < texture->GetLevelCount(); ++level) {
+    if (pw == 2 * w) {
+        int x = 0;
+        for (; x + 4 <= w; x += 4)
+            MeanOfFourRun(top + 2 * x, bottom + 2 * x, out + x);
+        for (; x < w; ++x)
+            out[x] = MeanOfFour(top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]);
+        return;
+    }
+    for (int x = 0; x < w; ++x) {
+        const int x0 = std::min(2 * x, pw - 1), x1 = std::min(2 * x + 1, pw - 1);
+        out[x] = MeanOfFour(top[x0], top[x1], bottom[x0], bottom[x1]);
+    }
+}
+
+// Levels first and up of one face, each a 2 x 2 box filter of the full-depth pixels of the level
+// above (pw x ph, level first - 1's in previous on entry), so that no level inherits the rounding
+// of the texture's own format. The two buffers swap roles level by level, without further
+// allocation.
+Result FilterLevels(Texture* texture, int face, std::vector<std::uint32_t>& previous, int pw, int ph,
+                    std::vector<std::uint32_t>& next, int first = 1)
+{
+    for (int level = first; level < texture->GetLevelCount(); ++level) {
         int w = 0, h = 0;
         texture->GetLevelSize(level, w, h);
         next.resize(std::size_t(w) * h);
-        for (int y = 0; y < h; ++y) {
-            const std::uint32_t* top = previous.data() + std::size_t(std::min(2 * y, ph - 1)) * pw;
-            const std::uint32_t* bottom = previous.data() + std::size_t(std::min(2 * y + 1, ph - 1)) * pw;
-            std::uint32_t* out = next.data() + std::size_t(y) * w;
-            if (pw == 2 * w) {
-                int x = 0;
-                for (; x + 4 <= w; x += 4)
-                    MeanOfFourRun(top + 2 * x, bottom + 2 * x, out + x);
-                for (; x < w; ++x)
-                    out[x] = MeanOfFour(top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]);
-                continue;
-            }
-            for (int x = 0; x < w; ++x) {
-                const int x0 = std::min(2 * x, pw - 1), x1 = std::min(2 * x + 1, pw - 1);
-                out[x] = MeanOfFour(top[x0], top[x1], bottom[x0], bottom[x1]);
-            }
-        }
+        for (int y = 0; y < h; ++y)
+            FilterRow(previous.data() + std::size_t(std::min(2 * y, ph - 1)) * pw,
+                      previous.data() + std::size_t(std::min(2 * y + 1, ph - 1)) * pw, pw, w,
+                      next.data() + std::size_t(y) * w);
         if (!WritePixels(ImageTarget::Of(texture, level, face), next))
             return ErrorInvalidCall;
         previous.swap(next);
@@ -332,6 +338,40 @@ Result FilterLevels(Texture* texture, int face, std::vector<std::uint32_t>& prev
         ph = h;
     }
     return Ok;
+}
+
+// Level 0 from the source two rows at a time, each pair decoded, written in the texture's format
+// and filtered into its row of level 1, whose full-depth pixels come back in level1: the source's
+// whole picture is never held at full depth. Only for formats stored row by row.
+bool FillTopTwoLevels(Texture* texture, const ImageTarget& source, int sourceFormat, int w, int h,
+                      std::vector<std::uint32_t>& level1)
+{
+    int w1 = 0, h1 = 0;
+    texture->GetLevelSize(1, w1, h1);
+    level1.resize(std::size_t(w1) * h1);
+    std::vector<std::uint32_t> rows(std::size_t(w) * 2);
+    LockedRect from, to;
+    if (Failed(LockImage(source, from, Access::Read)))
+        return false;
+    if (Failed(LockImage(ImageTarget::Of(texture), to, Access::Overwrite))) {
+        UnlockImage(source);
+        return false;
+    }
+    const int format = texture->GetFormat();
+    for (int y = 0; y < h; y += 2) {
+        const int count = std::min(2, h - y);
+        DecodeImage(sourceFormat, from.bits + std::size_t(y) * std::size_t(from.pitch), std::size_t(from.pitch), w,
+                    count, rows.data());
+        EncodeImage(format, rows.data(), w, count, to.bits + std::size_t(y) * std::size_t(to.pitch),
+                    std::size_t(to.pitch));
+        // The last row of an odd height stands for the one below it too.
+        if (y / 2 < h1)
+            FilterRow(rows.data(), rows.data() + std::size_t(count - 1) * w, w, w1,
+                      level1.data() + std::size_t(y / 2) * w1);
+    }
+    UnlockImage(ImageTarget::Of(texture));
+    UnlockImage(source);
+    return true;
 }
 
 } // namespace
@@ -364,6 +404,16 @@ Result FilterTextureFrom(Texture* texture, const ImageTarget& source)
     if (tw != w || th != h)
         return ErrorInvalidCall;
     std::vector<std::uint32_t> previous, next;
+    if (texture->GetLevelCount() > 1 && source.texture != texture && CanConvert(format) &&
+        !IsBlockCompressed(format) && !IsBlockCompressed(texture->GetFormat())) {
+        if (!FillTopTwoLevels(texture, source, format, w, h, previous))
+            return ErrorInvalidCall;
+        int w1 = 0, h1 = 0;
+        texture->GetLevelSize(1, w1, h1);
+        if (!WritePixels(ImageTarget::Of(texture, 1), previous))
+            return ErrorInvalidCall;
+        return FilterLevels(texture, 0, previous, w1, h1, next, 2);
+    }
     if (!ReadPixels(source, previous, w, h) || !WritePixels(ImageTarget::Of(texture), previous))
         return ErrorInvalidCall;
     return FilterLevels(texture, 0, previous, w, h, next);

@@ -490,11 +490,40 @@ void DeleteGlBuffer(std::uint32_t name)
 void BufferPage::Leave(BufferPage*& page)
 {
     if (--page->live <= 0 && !page->open) {
-        if (page->glBuffer != 0 && Alive(page->glGeneration))
-            DeleteGlBuffer(page->glBuffer); // unmapped with it
-        delete page;
+        GraphicsDevice* device = GraphicsDevice::Current();
+        if (!device || !device->KeepEmptyPage(page))
+            Free(page);
     }
     page = nullptr;
+}
+
+void BufferPage::Free(BufferPage*& page)
+{
+    if (Alive(page->glGeneration)) {
+        if (page->emptied)
+            glDeleteSync(static_cast<GLsync>(page->emptied));
+        if (page->glBuffer != 0)
+            DeleteGlBuffer(page->glBuffer); // unmapped with it
+    }
+    delete page;
+    page = nullptr;
+}
+
+bool BufferPage::Reopen()
+{
+    if (!Alive(glGeneration) || !mapping)
+        return false;
+    if (emptied) {
+        const GLenum state = glClientWaitSync(static_cast<GLsync>(emptied), GL_SYNC_FLUSH_COMMANDS_BIT, 0);
+        if (state != GL_ALREADY_SIGNALED && state != GL_CONDITION_SATISFIED)
+            return false;
+        glDeleteSync(static_cast<GLsync>(emptied));
+        emptied = nullptr;
+    }
+    used = 0;
+    live = 0;
+    open = true;
+    return true;
 }
 
 void BufferPage::Close(BufferPage*& page)

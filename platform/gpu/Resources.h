@@ -199,10 +199,16 @@ struct BufferPage {
     std::uint8_t* mapping = nullptr; // the whole buffer, mapped for writing while it lives
     int live = 0;     // buffers placed in it and not yet freed or moved out
     bool open = true; // still taking new buffers
+    void* emptied = nullptr; // kept empty: the fence after the last draws that could read it
     // Drops one buffer; frees the page when it was the last of a page that takes no more.
     static void Leave(BufferPage*& page);
     // Takes no more buffers; freed now when it holds none, else with the last of them.
     static void Close(BufferPage*& page);
+    // Deletes its OpenGL buffer (unmapped with it) and fence, and the page.
+    static void Free(BufferPage*& page);
+    // A kept empty page taking buffers again from its start: true once the draws that read its
+    // earlier buffers are done, so that no new data overwrites what a waiting draw still reads.
+    bool Reopen();
 };
 
 class Buffer final : public Resource {

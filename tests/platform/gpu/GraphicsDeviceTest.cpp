@@ -859,3 +859,122 @@ TEST_F(GraphicsDeviceTest, ABufferUploadsOnlyWhatWasLockedSinceItsLastUpload)
         buffer->Release();
     }
 }
+
+// Small buffers fill a page and go on in a new one. A page whose buffers all went is kept and,
+// once the draws are done, takes the next small buffers instead of a new page: the storage it
+// gives still holds its earlier buffers' bytes beyond the new ones (a new page's would be clear),
+// and each new buffer uploads its own bytes over them.
+TEST_F(GraphicsDeviceTest, APageWhoseBuffersAllWentTakesTheNextSmallBuffers)
+{
+    constexpr std::size_t kSize = std::size_t(1) << 16;
+    struct Placed {
+        Buffer* buffer;
+        GLuint name;
+    };
+    const auto place = [&](std::uint8_t value) {
+        Buffer* buffer = nullptr;
+        EXPECT_EQ(device->CreateBuffer(BufferKind::Vertex, kSize, &buffer), Ok);
+        void* bytes = nullptr;
+        EXPECT_EQ(buffer->Lock(0, 0, &bytes), Ok);
+        std::memset(bytes, value, kSize);
+        buffer->Unlock();
+        return Placed{buffer, buffer->PrepareForDrawing()};
+    };
+    const auto read = [](GLuint name, std::size_t offset) {
+        std::vector<std::uint8_t> bytes(kSize);
+        glGetNamedBufferSubData(name, GLintptr(offset), GLsizeiptr(kSize), bytes.data());
+        return bytes;
+    };
+    // Until one lands in a new page.
+    std::vector<Placed> first{place(1)};
+    Placed second{nullptr, 0};
+    for (int i = 0; i < 64 && !second.buffer; ++i) {
+        const Placed placed = place(2);
+        (placed.name == first.front().name ? first.push_back(placed) : void(second = placed));
+    }
+    ASSERT_NE(second.buffer, nullptr);
+    ASSERT_GE(first.size(), 2u);
+    const GLuint firstName = first.front().name;
+    for (const Placed& placed : first)
+        placed.buffer->Release();
+    glFinish();
+    std::vector<Placed> more{second};
+    Placed third{nullptr, 0};
+    for (int i = 0; i < 64 && !third.buffer; ++i) {
+        const Placed placed = place(3);
+        (placed.name == second.name ? more.push_back(placed) : void(third = placed));
+    }
+    ASSERT_NE(third.buffer, nullptr);
+    EXPECT_EQ(third.name, firstName);
+    EXPECT_EQ(third.buffer->GetGlOffset(), 0u);
+    EXPECT_EQ(read(third.name, 0), std::vector<std::uint8_t>(kSize, 3));
+    EXPECT_EQ(read(third.name, kSize), std::vector<std::uint8_t>(kSize, 2));
+    third.buffer->Release();
+    for (const Placed& placed : more)
+        placed.buffer->Release();
+}
+
+// A chain filled from a source of another format has, level by level, the texels of the source's
+// own full-depth chain converted to its format, also for odd, single-column and single-row sizes.
+TEST_F(GraphicsDeviceTest, AChainFilledFromASourceMatchesTheSourcesOwnChainConverted)
+{
+    struct Case {
+        int width, height, sourceFormat, format;
+    };
+    const Case cases[] = {
+        {16, 2, FormatR8G8B8, FormatR5G6B5},   {5, 3, FormatR8G8B8, FormatR5G6B5},
+        {1, 4, FormatR8G8B8, FormatA4R4G4B4},  {7, 1, FormatA8R8G8B8, FormatA4R4G4B4},
+        {33, 6, FormatA8R8G8B8, FormatR5G6B5}, {8, 8, FormatR8G8B8, FormatA8R8G8B8},
+    };
+    const auto level = [](Texture* texture, int index) {
+        int w = 0, h = 0;
+        texture->GetLevelSize(index, w, h);
+        LockedRect locked;
+        EXPECT_EQ(texture->LockLevel(0, index, locked, true), Ok);
+        const std::size_t bytes = std::size_t(BitsPerPixel(texture->GetFormat()) / 8) * std::size_t(w);
+        std::vector<std::uint8_t> texels;
+        for (int y = 0; y < h; ++y)
+            texels.insert(texels.end(), locked.bits + std::size_t(y) * std::size_t(locked.pitch),
+                          locked.bits + std::size_t(y) * std::size_t(locked.pitch) + bytes);
+        texture->UnlockLevel(0, index);
+        return texels;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " format " << c.format);
+        Surface* source = nullptr;
+        ASSERT_EQ(device->CreateSurface(c.width, c.height, c.sourceFormat, Pool::SystemMemory, false, &source), Ok);
+        LockedRect locked;
+        ASSERT_EQ(source->Lock(locked, false), Ok);
+        const int bytes = BitsPerPixel(c.sourceFormat) / 8;
+        std::uint32_t seed = 7;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width * bytes; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                locked.bits[std::size_t(y) * std::size_t(locked.pitch) + std::size_t(x)] = std::uint8_t(seed >> 24);
+            }
+        source->Unlock();
+        Texture* filled = nullptr;
+        Texture* full = nullptr;
+        ASSERT_EQ(device->CreateTexture(c.width, c.height, 0, UsageNone, c.format, Pool::Managed, &filled), Ok);
+        ASSERT_EQ(device->CreateTexture(c.width, c.height, 0, UsageNone, FormatA8R8G8B8, Pool::Managed, &full), Ok);
+        ASSERT_GT(filled->GetLevelCount(), 1);
+        ASSERT_EQ(FilterTextureFrom(filled, ImageTarget::Of(source)), Ok);
+        ASSERT_EQ(LoadImage(ImageTarget::Of(full), nullptr, ImageTarget::Of(source), nullptr, Filter::None), Ok);
+        ASSERT_EQ(FilterTexture(full), Ok);
+        for (int index = 0; index < filled->GetLevelCount(); ++index) {
+            SCOPED_TRACE(index);
+            int w = 0, h = 0;
+            filled->GetLevelSize(index, w, h);
+            Texture* converted = nullptr;
+            ASSERT_EQ(device->CreateTexture(w, h, 1, UsageNone, c.format, Pool::Managed, &converted), Ok);
+            ASSERT_EQ(LoadImage(ImageTarget::Of(converted), nullptr, ImageTarget::Of(full, index), nullptr,
+                                Filter::None),
+                      Ok);
+            EXPECT_EQ(level(filled, index), level(converted, 0));
+            converted->Release();
+        }
+        filled->Release();
+        full->Release();
+        source->Release();
+    }
+}
