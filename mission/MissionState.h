@@ -362,7 +362,7 @@ public:
     // radial command menu open) rather than turning the view.
     bool UsesMousePointer() const override;
 
-    // The level's rain or snow (null when the level has none), as the links' weather request says.
+    // Makes the level's rain or snow from the weather file named after the map.
     void LoadWeather() override;
     // The requested time in a game of one player, else the map's first: a network game's players
     // all start in the same light.

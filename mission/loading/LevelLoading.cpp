@@ -494,8 +494,7 @@ void MissionState::LoadWeather()
     std::string name = level.mapPath;
     if (name.size() >= 4)
         name.resize(name.size() - 4);
-    const bool wanted = links.weatherRequested ? links.weatherRequested() : PackFileCanOpen((name + ".wfx").c_str());
-    if (!wanted || !level.world)
+    if (!level.world)
         return;
     Application* application = Application::Instance();
     level.weather = std::make_unique<Weather>();
@@ -721,7 +720,12 @@ bool MissionState::PopulateLevel(Device& device)
 
     LoadLevelSprites(*this, device);
 
-    LoadWeather();
+    // Rain or snow only where the start asked for it: a map's weather file alone brings none, so
+    // that a hosted game or a start from the command line is dry on every machine.
+    if (links.weatherRequested && links.weatherRequested())
+        LoadWeather();
+    else
+        level.weather.reset();
 
     LoadEffectBitmaps(level, hud, device);
 
