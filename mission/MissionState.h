@@ -364,6 +364,10 @@ public:
 
     // Makes the level's rain or snow from the weather file named after the map.
     void LoadWeather() override;
+    // The interface's sounds, sprites, models and animations made once, as soon as the program's
+    // device and sound system exist (the program makes this object before them): the lobby's chat
+    // beeps before the first level. Nothing without either; a missing ground-hit sound throws.
+    void LoadResources();
     // The requested time in a game of one player, else the map's first: a network game's players
     // all start in the same light.
     int StartingTimeOfDay() const;
@@ -612,7 +616,6 @@ private:
     // Set while LoadSavedGame runs: a screen it leaves knows it is left for the loaded game.
     bool loadingSavedGame = false;
 
-    void LoadResources();
     void LoadInterfaceResources();
     void LoadFormationIcons();
     void FinishLoad();

@@ -568,6 +568,7 @@ int StartProgram(const char* commandLine)
                                  [&screens] { return screens.Get<HostGame>()->GetConfig().allowDuplicateNames; });
         World::SetSwayProxFactory(SwayProxPropFactory);
         MissionState* mission = program.mission;
+        mission->LoadResources();
         RunningMission::CommandLine commandLine;
         commandLine.connect = arguments.connect;
         commandLine.server = arguments.startServer;
