@@ -462,9 +462,10 @@ public:
     void DrawPatrolPaths();
     // Night vision (switched by the scoped rifle): the world drawn into the night-vision target,
     // then brightened onto the screen with the trail of the last frames and the green mask. Its
-    // targets are made at the level's first switch-on; false (logged) when they cannot be.
+    // targets are made with the level's interface; false without them.
     bool BeginNightVision();
-    bool CreateNightVisionTargets(Device* device);
+    // The night-vision targets and the green mask; a device that cannot make them throws.
+    void CreateNightVisionTargets(Device* device);
     void ComposeNightVision(float frameTime);
     // The view after a level starts or control passes to another member: the item selection
     // closed, the picture fading in, and the view-mode request set to 1, which the drawing turns

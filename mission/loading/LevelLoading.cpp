@@ -485,6 +485,7 @@ void MissionState::LoadInterfaceResources()
     tint->material.SetBlendMode(4);
     hud.screenOverlay = tint.get();
     hud.hudSprites.push_back(std::move(tint));
+    CreateNightVisionTargets(device);
 }
 
 void MissionState::LoadWeather()
