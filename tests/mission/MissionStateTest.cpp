@@ -1078,6 +1078,7 @@ TEST_F(PatrolPathTest, PathsGroupsAndTheirOrderSurviveAReadAndAWrite)
 {
     WriteText("Test/area.pth", "0,12,0\n"                       // A: two waypoints
                                "1,12,1,2,4,-45,30,1\n"
+                               "\n"                             // among waypoints: carries none
                                "2,12,2,0.5,1.5\n"               // only position and idle times
                                "*\r\n"
                                "20,12,0,0,10,0\n"               // B follows A: a new Ranger File group
