@@ -302,10 +302,12 @@ void MissionState::SwitchResolution()
         const std::string error = device->GetLastError();
         device->Log("Error switching resolution: %s", error.c_str());
         application->Quit(nullptr);
-        if (error.find("OUTOFVIDEOMEMORY") != std::string::npos)
+        if (error.find("OUTOFVIDEOMEMORY") != std::string::npos) {
+            application->SetExitMessageTitle("Warning");
             application->SetExitMessage("You have chosen an invalid combination of resolution, bit depth and anti-aliasing "
                                         "settings.  Please run the game again then enter the options screen and lower the "
                                         "resolution, bit depth or disable anti-aliasing in order to play the game.");
+        }
         return;
     }
     if (platform::os::Window* window = device->GetWindow())
