@@ -54,8 +54,8 @@ struct MissionLinks {
     // menu, the debriefing, the campaign's screens.
     ScreenHooks hooks;
 
-    // The level's rain or snow (null when the level has none). The campaign tells whether this
-    // mission has weather; without it (a mission started on its own) a map with a weather file has it.
+    // Whether the level rains or snows (the campaign's or the mission screen's choice); without it
+    // (a hosted game, a start from the command line) the level is dry whatever files its map has.
     std::function<bool()> weatherRequested;
     // The map's light set the level starts in (the time chosen on the menus); without it the
     // map's first. It is set before the level's start save, which a restart loads.

@@ -205,8 +205,8 @@ MissionState::MissionState()
 
 void MissionState::LoadResources()
 {
-    // The program's splash makes this object before the sound system exists; the resources then
-    // wait for the first level.
+    // The program makes this object before its device and sound system: it calls again once they
+    // exist, and a level load makes sure of them.
     Application* application = Application::Instance();
     if (loading.resourcesLoaded || !application->GetDevice() || !application->GetSoundSystem())
         return;

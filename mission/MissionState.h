@@ -362,8 +362,12 @@ public:
     // radial command menu open) rather than turning the view.
     bool UsesMousePointer() const override;
 
-    // The level's rain or snow (null when the level has none), as the links' weather request says.
+    // Makes the level's rain or snow from the weather file named after the map.
     void LoadWeather() override;
+    // The interface's sounds, sprites, models and animations made once, as soon as the program's
+    // device and sound system exist (the program makes this object before them): the lobby's chat
+    // beeps before the first level. Nothing without either; a missing ground-hit sound throws.
+    void LoadResources();
     // The requested time in a game of one player, else the map's first: a network game's players
     // all start in the same light.
     int StartingTimeOfDay() const;
@@ -458,9 +462,10 @@ public:
     void DrawPatrolPaths();
     // Night vision (switched by the scoped rifle): the world drawn into the night-vision target,
     // then brightened onto the screen with the trail of the last frames and the green mask. Its
-    // targets are made at the level's first switch-on; false (logged) when they cannot be.
+    // targets are made with the level's interface; false without them.
     bool BeginNightVision();
-    bool CreateNightVisionTargets(Device* device);
+    // The night-vision targets and the green mask; a device that cannot make them throws.
+    void CreateNightVisionTargets(Device* device);
     void ComposeNightVision(float frameTime);
     // The view after a level starts or control passes to another member: the item selection
     // closed, the picture fading in, and the view-mode request set to 1, which the drawing turns
@@ -612,7 +617,6 @@ private:
     // Set while LoadSavedGame runs: a screen it leaves knows it is left for the loaded game.
     bool loadingSavedGame = false;
 
-    void LoadResources();
     void LoadInterfaceResources();
     void LoadFormationIcons();
     void FinishLoad();

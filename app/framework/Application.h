@@ -122,6 +122,9 @@ public:
     bool EndsOnError() const { return endsOnError; }
     void SetExitMessage(const char* format, ...) __attribute__((format(printf, 2, 3)));
     const char* GetExitMessage() const { return exitMessage; }
+    // The title of the box that shows the exit message ("Message" unless a warning sets another).
+    void SetExitMessageTitle(const char* title) { exitMessageTitle = title ? title : "Message"; }
+    const char* GetExitMessageTitle() const { return exitMessageTitle.c_str(); }
     bool GetQuitFlag() const { return quit; }
     // Ends the program without touching the exit message or the screens.
     void SetQuitFlag() { quit = true; }
@@ -285,6 +288,7 @@ private:
     platform::os::FileHandle multiplayerLog;
     char exitMessage[ExitMessageSize] = {};
     bool exitMessageFixed = false;
+    std::string exitMessageTitle = "Message";
     bool endsOnError = false;
     float pressTimer = 0.0f;
     bool doubleClick = false;

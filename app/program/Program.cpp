@@ -371,6 +371,7 @@ int ShutDownProgram(int status)
     if (application->EndsOnError())
         status = ExitError;
     CopyText(program.exitMessage, application->GetExitMessage());
+    program.exitMessageTitle = application->GetExitMessageTitle();
     // The view is taken while the level still runs, before the screens leave.
     if (MissionState* mission = program.mission; mission && !program.viewFile.empty() && mission->IsLevelLoaded())
         WriteMissionView({mission->roster, mission->gameMode}, program.viewFile.c_str());
@@ -408,7 +409,7 @@ void ShowExitMessage()
                                      "Bit Depth or Anti-Aliasing settings on the Options screen in order to run the game.",
                                      "Not enough video ram", platform::os::MB_OK);
     else
-        platform::os::ShowMessageBox(nullptr, text, "Message", platform::os::MB_OK);
+        platform::os::ShowMessageBox(nullptr, text, Program().exitMessageTitle.c_str(), platform::os::MB_OK);
 }
 
 int WinMain(const char* commandLine)
@@ -576,6 +577,7 @@ int StartProgram(const char* commandLine)
                                  [&screens] { return screens.Get<HostGame>()->GetConfig().allowDuplicateNames; });
         World::SetSwayProxFactory(SwayProxPropFactory);
         MissionState* mission = program.mission;
+        mission->LoadResources();
         RunningMission::CommandLine commandLine;
         commandLine.connect = arguments.connect;
         commandLine.server = arguments.startServer;

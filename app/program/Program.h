@@ -41,6 +41,7 @@ struct ProgramState {
     std::int16_t wheelAccumulator = 0;
     // Shown when the program ends (ShowExitMessage).
     char exitMessage[ExitMessageSize] = {};
+    std::string exitMessageTitle = "Message";
     // From "-campaign" and "-map", for the menus and the in-game state.
     char campaignName[NameSize] = {};
     char mapName[NameSize] = {};

@@ -227,6 +227,7 @@ bool Player::HandleAction(int action)
         } else if (picked->health <= 0) {
             Application::Instance()->ShowMessageText(2000, "Sir! He is already dead, Sir!");
         } else if (SquadRoster* roster = RunningLevel::Command().CurrentSquadRoster()) {
+            RunningLevel::Command().SelectOrderTarget(picked);
             for (int i = 0; i < roster->GetMemberCount(); ++i) {
                 Player* member = AsPlayer(roster->GetMember(i));
                 if (member && member->health > 0 && DistanceSquared(member->position, position) < kAttackReachSquared)
@@ -242,6 +243,8 @@ bool Player::HandleAction(int action)
         Vector3 point;
         Character* picked = nullptr;
         const int kindHit = RunningLevel::Command().PickMoveTarget(&point, &picked);
+        if (kindHit == 1 && picked)
+            RunningLevel::Command().SelectOrderTarget(picked);
         Character* current = RunningLevel::Scene().CurrentPlayer();
         SquadRoster* roster = RunningLevel::Command().CurrentSquadRoster();
         if (kindHit == 1 && picked && picked->kind == SquadKind) {

@@ -29,6 +29,8 @@ public:
     // What the centre ray meets first for a move order: 0 nothing, 1 a character (*character),
     // 2 a loose item, 3 the ground (*point, already put on the floor).
     virtual int PickMoveTarget(Vector3* point, Character** character) = 0;
+    // A character an attack or move order picked joins the mission's ring of order targets.
+    virtual void SelectOrderTarget(Character* target) {}
     // The map point under a pointer position; false when the ray meets nothing.
     virtual bool PickGroundUnderPointer(int x, int y, Vector3* point) = 0;
     // The squad's move marker: placed at a point, or cleared with null; and where it stands.

@@ -237,32 +237,34 @@ void MissionState::DrawScreenFade(float frameTime)
     }
 }
 
-bool MissionState::CreateNightVisionTargets(Device* device)
+void MissionState::CreateNightVisionTargets(Device* device)
 {
+    // Kept while the level's interface lasts; the night-vision sprites show them.
+    if (hud.nightVisionTargets[0] && hud.nightVisionTargets[1] && hud.nightVisionOverlay)
+        return;
     const auto fail = [&](const char* what) {
-        device->Log("Can't create night vision %s: %s", what, device->GetLastError());
+        const std::string reason = device->GetLastError() ? device->GetLastError() : "";
         for (D3DBitmap** bitmap : {&hud.nightVisionTargets[0], &hud.nightVisionTargets[1], &hud.nightVisionOverlay})
             if (*bitmap) {
                 (*bitmap)->Destroy();
                 *bitmap = nullptr;
             }
-        return false;
+        throw q3DError("Can't create night vision %s: %s", what, reason.c_str());
     };
     device->CreateRenderTargetBitmap(&hud.nightVisionTargets[0]);
     if (!hud.nightVisionTargets[0] || hud.nightVisionTargets[0]->Create("NVRenderTarget", 512, 512, 3, 1330) < 0)
-        return fail("render target");
+        fail("render target");
     device->CreateRenderTargetBitmap(&hud.nightVisionTargets[1]);
     if (!hud.nightVisionTargets[1] || hud.nightVisionTargets[1]->Create("NVLastFrameRT", 256, 256, 3, 1330) < 0)
-        return fail("last frame render target");
+        fail("last frame render target");
     device->CreateBitmap(&hud.nightVisionOverlay);
     if (!hud.nightVisionOverlay || hud.nightVisionOverlay->Create("NVOverLay", 32, 32, 3, 2) < 0)
-        return fail("overlay");
+        fail("overlay");
     if (auto* texels = static_cast<std::uint32_t*>(hud.nightVisionOverlay->Lock(true))) {
         for (int i = 0; i < 32 * 32; ++i)
             texels[i] = 0xFF00FF00u;
         hud.nightVisionOverlay->Unlock();
     }
-    return true;
 }
 
 bool MissionState::BeginNightVision()
@@ -270,9 +272,9 @@ bool MissionState::BeginNightVision()
     Device* device = Application::Instance()->GetDevice();
     if (!hud.nightVision || !roster.controlledCharacter || !device)
         return false;
-    // Made when first switched on: most levels are played without, and the level releases them.
-    if (!hud.nightVisionTargets[0] && !CreateNightVisionTargets(device)) {
-        hud.nightVision = false; // reported once, not at every frame
+    // Made with the level's interface, which releases them with the level.
+    if (!hud.nightVisionTargets[0]) {
+        hud.nightVision = false;
         return false;
     }
     if (!hud.nightVisionSprites[0]) {

@@ -111,9 +111,10 @@ bool ReadPatrolPathFile(PackFile* file, std::vector<PatrolPathRecord>& records, 
             current = nullptr;
             continue;
         }
-        // An empty line within a character's waypoints ends the file as it does between characters.
-        if (EndsReading(line))
-            break;
+        // An empty line among a character's waypoints carries no point (read as numbers it would
+        // be one at the map's origin): the waypoints go on to the block's "*".
+        if (line[0] == '\0' || line[0] == '\n' || line[0] == '\r')
+            continue;
         if (!SplitValues(line, values))
             return fail("a number out of range");
         if (++waypoints > waypointLimit)

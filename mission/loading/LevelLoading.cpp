@@ -302,10 +302,12 @@ void MissionState::SwitchResolution()
         const std::string error = device->GetLastError();
         device->Log("Error switching resolution: %s", error.c_str());
         application->Quit(nullptr);
-        if (error.find("OUTOFVIDEOMEMORY") != std::string::npos)
+        if (error.find("OUTOFVIDEOMEMORY") != std::string::npos) {
+            application->SetExitMessageTitle("Warning");
             application->SetExitMessage("You have chosen an invalid combination of resolution, bit depth and anti-aliasing "
                                         "settings.  Please run the game again then enter the options screen and lower the "
                                         "resolution, bit depth or disable anti-aliasing in order to play the game.");
+        }
         return;
     }
     if (platform::os::Window* window = device->GetWindow())
@@ -485,6 +487,7 @@ void MissionState::LoadInterfaceResources()
     tint->material.SetBlendMode(4);
     hud.screenOverlay = tint.get();
     hud.hudSprites.push_back(std::move(tint));
+    CreateNightVisionTargets(device);
 }
 
 void MissionState::LoadWeather()
@@ -494,8 +497,7 @@ void MissionState::LoadWeather()
     std::string name = level.mapPath;
     if (name.size() >= 4)
         name.resize(name.size() - 4);
-    const bool wanted = links.weatherRequested ? links.weatherRequested() : PackFileCanOpen((name + ".wfx").c_str());
-    if (!wanted || !level.world)
+    if (!level.world)
         return;
     Application* application = Application::Instance();
     level.weather = std::make_unique<Weather>();
@@ -721,7 +723,12 @@ bool MissionState::PopulateLevel(Device& device)
 
     LoadLevelSprites(*this, device);
 
-    LoadWeather();
+    // Rain or snow only where the start asked for it: a map's weather file alone brings none, so
+    // that a hosted game or a start from the command line is dry on every machine.
+    if (links.weatherRequested && links.weatherRequested())
+        LoadWeather();
+    else
+        level.weather.reset();
 
     LoadEffectBitmaps(level, hud, device);
 

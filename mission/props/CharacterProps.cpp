@@ -192,14 +192,13 @@ std::uint32_t SkillsProp::Parse(MapObject*, const char* line)
         const char* token = tokens.Next();
         if (!token)
             break;
-        // A skill scales damage and aim; beyond -1 to 1 (-1: an ally's own toughness) or not a
-        // number it has no meaning.
+        // A skill scales damage and aim as the map asks, above 1 too; what is not a finite number
+        // scales nothing.
         const float read = std::strtof(token, nullptr);
-        if (!(read >= -1.0f && read <= 1.0f))
-            LogToEngine("skills: the value %s is outside -1 to 1; %s", token,
-                        std::isnan(read) ? "the default stays" : "clamped");
-        if (!std::isnan(read))
-            value = std::clamp(read, -1.0f, 1.0f);
+        if (std::isfinite(read))
+            value = read;
+        else
+            LogToEngine("skills: the value %s is not a number; the default stays", token);
     }
     return GetFlags();
 }

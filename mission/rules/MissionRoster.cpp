@@ -189,3 +189,17 @@ void MissionRoster::ResetPlayerScore(int slot)
     for (int offset : {0, DeathsOffset, KillsOffset})
         AddToCounter(scoreTable, offset + slot * 2, -ReadCounter(scoreTable, offset + slot * 2));
 }
+
+void MissionRoster::SelectOrderTarget(Character* character)
+{
+    if (!character)
+        return;
+    if (character == controlledCharacter)
+        character->selected = true;
+    const std::int16_t id = character->GetID();
+    const auto found = std::find(orderTargets.begin(), orderTargets.end(), id);
+    if (found != orderTargets.end())
+        currentOrderTarget = int(found - orderTargets.begin());
+    else
+        orderTargets.push_back(id);
+}

@@ -65,12 +65,18 @@ public:
     // time. Guns hurt team mates; explosions may (off, they spare them whatever the flag above).
     bool settingsFriendlyFire = false;
     bool settingsAreaDamage = true;
+    // The ring of characters the player's orders picked (their object identifiers), and the
+    // entry picked again last (-1: none yet).
     std::vector<std::int16_t> orderTargets;
     int currentOrderTarget = -1;
     // The local squad's per-member counters of the level last loaded.
     SquadStatistics statistics;
     // Random numbers of the spawn spread, -1 to 1; empty: the C library's.
     std::function<float()> spawnRandom;
+
+    // A character an order picked: the controlled soldier is marked; one already in the ring
+    // becomes its current entry, another joins the ring.
+    void SelectOrderTarget(Character* character);
 
     // Takes the friendly-fire rules of a network game's settings (none outside one) for the
     // hostility and explosion questions until the next call: each frame, at a level's load and

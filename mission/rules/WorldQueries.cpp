@@ -284,19 +284,7 @@ void MissionState::ResetGameFlags()
     roster.ReadFriendlyFireSettings(match.Rules());
 }
 
-void MissionState::SelectOrderTarget(Character* character)
-{
-    if (!character)
-        return;
-    if (character == roster.controlledCharacter)
-        character->selected = true;
-    const std::int16_t id = character->GetID();
-    const auto found = std::find(roster.orderTargets.begin(), roster.orderTargets.end(), id);
-    if (found != roster.orderTargets.end())
-        roster.currentOrderTarget = int(found - roster.orderTargets.begin());
-    else
-        roster.orderTargets.push_back(id);
-}
+void MissionState::SelectOrderTarget(Character* character) { roster.SelectOrderTarget(character); }
 
 bool MissionState::UsesMousePointer() const
 {

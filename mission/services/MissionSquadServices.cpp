@@ -45,6 +45,8 @@ void MissionSquadServices::TakeControl(Character* member)
     host.ResetViewState();
 }
 
+void MissionSquadServices::SelectOrderTarget(Character* target) { roster.SelectOrderTarget(target); }
+
 Character* MissionSquadServices::CharacterUnderCrosshair(int filter)
 {
     HitResult ray;

@@ -42,6 +42,7 @@ public:
     Character* CharacterUnderCrosshair(int filter) override;
     Character* CharacterUnderPointer(int x, int y, int filter) override;
     int PickMoveTarget(Vector3* point, Character** character) override;
+    void SelectOrderTarget(Character* target) override;
     bool PickGroundUnderPointer(int x, int y, Vector3* point) override;
     void SetGroundMarker(const Vector3* point) override;
     bool GetGroundMarker(Vector3* position) override;

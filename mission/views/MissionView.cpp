@@ -76,6 +76,13 @@ std::string DescribeMissionView(const MissionViewSource& mission)
         if (prop && prop->number >= 0 && FindDestroyableByNumber(prop->number) == prop)
             lines.insert(Line("destroyable %d destroyed %d health %d", prop->number, int(prop->destroyed), prop->health));
 
+    if (!mission.roster.orderTargets.empty()) {
+        std::string ring = "order targets";
+        for (const std::int16_t id : mission.roster.orderTargets)
+            ring += " " + std::to_string(id);
+        lines.insert(ring + Line(" current %d", mission.roster.currentOrderTarget));
+    }
+
     std::string text;
     for (const std::string& line : lines)
         text += line + "\n";

@@ -30,6 +30,8 @@
 #include "platform/os/Messages.h"
 #include "platform/os/Window.h"
 #include "renderer/Device.h"
+#include "engine/core/HitResult.h"
+#include "world/PickResult.h"
 #include "world/World.h"
 #include "world/map/MapDescription.h"
 #include "world/map/MapObject.h"
@@ -348,12 +350,34 @@ TEST_F(ExplosivesPlayTest, ABombWithoutAPlacerReachesFiftyUnits)
             bomb = found;
     ASSERT_NE(bomb, nullptr);
     bomb->SetPlacer(0xFFFF);
-    bomb->SetTimer(0.1f); // a few frames: the two stand where they are put when it goes off
+    bomb->SetTimer(30.0f); // time to stand the two where the blast sees them
+    // The charge lies on the ground, where the sapper's walk left him: a rise of the ground
+    // between it and a soldier shields him. The near one stands where nothing lies between.
     const Vector3 at = bomb->position;
     Player* near = squad->GetLeader();
     Player* far = sapper;
-    near->MoveTo(at.x + 40.0f, at.y, at.z);
-    far->MoveTo(at.x, at.y, at.z + 60.0f);
+    const auto standAt = [&](Player* who, float angle, float distance) {
+        const float x = at.x + distance * std::cos(angle), z = at.z + distance * std::sin(angle);
+        who->MoveTo(x, mission->GetGroundHeight(Vector3(x, at.y, z)) + 4.0f, z);
+    };
+    bool seen = false;
+    for (int side = 0; side < 8 && !seen; ++side) {
+        const float angle = float(side) * 0.785398f;
+        standAt(near, angle, 40.0f);
+        standAt(far, angle + 3.14159f, 60.0f);
+        Turn(3);
+        Vector3 aim;
+        near->GetAimPoint(0, &aim);
+        aim.y += 1.0f;
+        const Vector3 toAim = aim - at;
+        HitResult ray;
+        ray.origin = at;
+        ray.direction = toAim * (1.0f / toAim.Length());
+        PickResult hit;
+        seen = !(mission->level.world->Pick(ray, &hit, toAim.Length(), nullptr) && hit.distance < toAim.Length());
+    }
+    ASSERT_TRUE(seen) << "no side of the charge in the open";
+    bomb->SetTimer(0.1f); // a few frames: the two stand where they are put when it goes off
     Turn(10);
     for (Bullet* projectile : mission->level.projectiles)
         EXPECT_FALSE(dynamic_cast<TimedBomb*>(projectile) && projectile->IsActive()) << "the bomb has gone off";

@@ -120,6 +120,13 @@ TEST_F(MapPropsTest, ModifierAndMarkerLinesKeepTheirDefaultsUnlessTokensFollow)
     const auto* skills = object.Add<SkillsProp>(SkillsPropFactory, "skills 0.9\r\n");
     EXPECT_FLOAT_EQ(skills->values[0], 0.9f);
     EXPECT_FLOAT_EQ(skills->values[1], 0.5f);
+    // Taken as the map writes them, beyond 1 too; what is not a number keeps the default.
+    const auto* strong = object.Add<SkillsProp>(SkillsPropFactory, "skills 1.5 2");
+    EXPECT_FLOAT_EQ(strong->values[0], 1.5f);
+    EXPECT_FLOAT_EQ(strong->values[1], 2.0f);
+    const auto* odd = object.Add<SkillsProp>(SkillsPropFactory, "skills nan -3");
+    EXPECT_FLOAT_EQ(odd->values[0], 0.7f);
+    EXPECT_FLOAT_EQ(odd->values[1], -3.0f);
 
     const std::pair<const char*, int> codes[] = {{"multistart TEAM3", 3}, {"multistart blue", 0}, {"multistart", 0},
                                                  {"multistart mis2", 10}, {"multistart team8\r", 8}, {"multistart team9", 0}};

@@ -186,9 +186,15 @@ TEST_F(MissionDrawingTest, NightVisionShowsTheLevelBrightenedThroughTheGreenOfTh
     const std::vector<std::uint32_t> plain = Frame();
     EXPECT_GT(Count(plain, 0, 0, 800, 600, reddish), 10000);
 
-    // The scoped rifle switches it through the items' services; its targets are made then.
+    // Its targets and the green mask are made with the level, before it is ever switched on.
+    ASSERT_NE(mission->hud.nightVisionTargets[0], nullptr);
+    ASSERT_NE(mission->hud.nightVisionTargets[1], nullptr);
+    ASSERT_NE(mission->hud.nightVisionOverlay, nullptr);
+    EXPECT_EQ(mission->hud.nightVisionTargets[0]->GetWidth(), 512);
+    EXPECT_EQ(mission->hud.nightVisionTargets[1]->GetHeight(), 256);
+    EXPECT_EQ(mission->hud.nightVisionOverlay->GetWidth(), 32);
+    // The scoped rifle switches it through the items' services.
     ASSERT_NE(RunningLevel::Items(), nullptr);
-    EXPECT_EQ(mission->hud.nightVisionTargets[0], nullptr);
     LevelItemServices().SetNightVision(true);
     EXPECT_TRUE(mission->hud.nightVision);
     EXPECT_TRUE(LevelItemServices().NightVision());

@@ -816,7 +816,18 @@ TEST_F(MissionStateTest, TheDemoMissionRainsDrawsDecalsAndReleasesTheWeatherWith
     Application* application = Application::Instance();
     MissionState* mission = StartMission();
     ASSERT_EQ(application->GetState(), mission) << Log();
-    // The demo map has a weather file beside it: the mission rains.
+    // The demo map has a weather file beside it, but a start that asks for no weather stays dry.
+    EXPECT_EQ(mission->level.weather, nullptr);
+    mission->UnloadLevel();
+    // A start that asks for rain gets the map's own.
+    const auto startAsking = [&](bool rain) {
+        mission->ResetForNewGame();
+        ASSERT_TRUE(mission->LoadMission("Maps/Demo/Demo.mis"));
+        mission->TakeCampaignRequests(0, 0, [rain] { return rain; }, nullptr);
+        mission->BeginLevel();
+        ASSERT_TRUE(mission->IsLevelLoaded()) << Log();
+    };
+    startAsking(true);
     ASSERT_NE(mission->level.weather, nullptr);
     EXPECT_EQ(mission->level.weather->type, Weather::Rain);
     EXPECT_TRUE(mission->level.weather->HasGrid());
@@ -860,17 +871,16 @@ TEST_F(MissionStateTest, TheDemoMissionRainsDrawsDecalsAndReleasesTheWeatherWith
         EXPECT_EQ(DecalManager::GetDecal(slot).texture, nullptr);
 
     // A campaign that asks for dry weather, after the new game's reset, keeps the level dry.
-    mission->ResetForNewGame();
-    ASSERT_TRUE(mission->LoadMission("Maps/Demo/Demo.mis"));
-    mission->TakeCampaignRequests(0, 0, [] { return false; }, nullptr);
-    mission->BeginLevel();
-    ASSERT_TRUE(mission->IsLevelLoaded()) << Log();
+    startAsking(false);
     EXPECT_EQ(mission->level.weather, nullptr);
     mission->UnloadLevel();
-    // The next new game forgets the request: the map's own weather again.
+    // The next new game forgets the rain it asked for.
+    startAsking(true);
+    ASSERT_NE(mission->level.weather, nullptr);
+    mission->UnloadLevel();
     StartMission();
     ASSERT_TRUE(mission->IsLevelLoaded()) << Log();
-    EXPECT_NE(mission->level.weather, nullptr);
+    EXPECT_EQ(mission->level.weather, nullptr);
     mission->UnloadLevel();
 }
 
@@ -891,6 +901,8 @@ TEST_F(MissionStateTest, TheAIAsksTheLevelThroughItsViewUntilTheLevelUnloads)
     EXPECT_EQ(RunningLevel::AI().LightingCondition(), 0);
     mission->level.world->SetTimeOfDay(1);
     EXPECT_EQ(RunningLevel::AI().LightingCondition(), 1);
+    EXPECT_EQ(RunningLevel::AI().PrecipitationKind(), int(Weather::None));
+    mission->LoadWeather();
     EXPECT_EQ(RunningLevel::AI().PrecipitationKind(), int(Weather::Rain));
     EXPECT_TRUE(RunningLevel::AI().SmokeClouds().empty());
     ASSERT_EQ(RunningLevel::AI().Squads().size(), 1u); // the local squad
@@ -1066,6 +1078,7 @@ TEST_F(PatrolPathTest, PathsGroupsAndTheirOrderSurviveAReadAndAWrite)
 {
     WriteText("Test/area.pth", "0,12,0\n"                       // A: two waypoints
                                "1,12,1,2,4,-45,30,1\n"
+                               "\n"                             // among waypoints: carries none
                                "2,12,2,0.5,1.5\n"               // only position and idle times
                                "*\r\n"
                                "20,12,0,0,10,0\n"               // B follows A: a new Ranger File group

@@ -102,22 +102,31 @@ TEST_F(PatrolWalkTest, FarFromTheSquadTheLeaderClimbsAndDescendsAlongEachLegOfHi
     MissionState* mission = Load(3);
     Enemy* leader = PatrolLeader(mission);
     ASSERT_NE(leader, nullptr);
-    // The squad at the corner of the map farthest from the patrol: beyond the view distance.
+    // The squad at the corner of the map farthest from the patrol's whole round: beyond the view
+    // distance of every point of it, where the leader's height follows his path, not the ground.
     const World& world = *mission->level.world;
+    const std::vector<Vector3> round = PatrolPoints(leader);
+    const auto nearestOfRound = [&](const Vector3& at) {
+        float nearest = Distance2D(at, leader->position.x, leader->position.z);
+        for (const Vector3& point : round)
+            nearest = std::min(nearest, Distance2D(at, point.x, point.z));
+        return nearest;
+    };
     Vector3 corner;
-    for (int column : {2, world.width - 3})
-        for (int row : {2, world.height - 3}) {
+    float clearance = -1.0f;
+    for (int column : {1, world.width - 2})
+        for (int row : {1, world.height - 2}) {
             const Vector3 at = world.GetCornerPosition(column, row);
-            if (Distance2D(at, leader->position.x, leader->position.z) >
-                Distance2D(corner, leader->position.x, leader->position.z))
-                corner = at;
+            if (nearestOfRound(at) > clearance)
+                corner = at, clearance = nearestOfRound(at);
         }
+    // Each soldier a step farther out along the edge, none nearer than the corner.
+    const float outward = corner.x < 0.0f ? -4.0f : 4.0f;
     for (int i = 0; i < mission->roster.localSquad->GetMemberCount(); ++i)
-        PlaceHoldingFire(mission, mission->roster.localSquad->GetMember(i), corner + Vector3(4.0f * float(i), 0.0f, 0.0f),
+        PlaceHoldingFire(mission, mission->roster.localSquad->GetMember(i), corner + Vector3(outward * float(i), 0.0f, 0.0f),
                          0.0f);
     Step(mission);
     ASSERT_GE(leader->squadDistanceSquared, leader->viewDistanceSquared) << "the squad is not far enough";
-    const std::vector<Vector3> round = PatrolPoints(leader);
     float low = 1.0e9f, high = -1.0e9f;
     for (const Vector3& point : round) {
         low = std::min(low, point.y);
@@ -134,6 +143,7 @@ TEST_F(PatrolWalkTest, FarFromTheSquadTheLeaderClimbsAndDescendsAlongEachLegOfHi
         Step(mission);
         ASSERT_EQ(leader->state, StatePatrol);
         ASSERT_TRUE(leader->IsFollowingPatrol());
+        ASSERT_GE(leader->squadDistanceSquared, leader->viewDistanceSquared) << "frame " << i << ": the squad came into view";
         if (leader->pathFollower.currentNode != leg) {
             leg = leader->pathFollower.currentNode;
             ++legs;

@@ -281,7 +281,8 @@ TEST_F(MissionPlayTest, OrdersByKeyAndRadialMenuAreCarriedOutAndControlPassesBet
     EXPECT_EQ(member->order, OrderHoldPosition);
     EXPECT_NE(LastNotice().find(": Holding position"), std::string::npos) << LastNotice();
     const Vector3 held = member->position;
-    Hold(SDL_SCANCODE_W, 45);
+    // Far enough that his place in the formation is well nearer than where he holds.
+    Hold(SDL_SCANCODE_W, 90);
     Turn(30);
     EXPECT_LT(Flat(member->position, held), 1.0f);
     const float apart = Flat(member->position, leader->position);
