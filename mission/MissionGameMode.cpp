@@ -4,6 +4,7 @@
 
 #include "characters/body/Character.h"
 #include "app/framework/Application.h"
+#include "engine/core/EngineLog.h"
 #include "characters/objects/CarriedItem.h"
 #include "mission/modes/CaptureFlag.h"
 #include "mission/modes/GameMode.h"
@@ -67,14 +68,15 @@ OverheadMapSources MissionState::MapSources()
     return {level, roster, squads, session.IsNetworkGame(), FrameTime(), objective, hasTarget, target};
 }
 
-// Made once the map's population stands, so that the flags join its loose items; the spawn
-// points are checked now rather than by the first respawn.
+// Made once the level stands and its host is known to be there, so that the flags join its loose
+// items; the spawn points are checked now rather than by the first respawn.
 void MissionState::MakeGameMode()
 {
     gameMode.reset();
     if (!session.IsNetworkGame())
         return;
     gameMode = GameMode::Make(ModeParts(), match.Rules().gameType);
+    LogToEngine("<Network> Game mode %d made for %s", int(match.Rules().gameType), level.mapPath);
     gameMode->CheckSpawnPoints();
 }
 

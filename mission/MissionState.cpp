@@ -894,7 +894,7 @@ void MissionState::Update()
         // The world stands, yet a spectator still looks about, and the listener and the
         // concussion's volumes keep up with the camera and the soldier.
         spectators::UpdateSpectator(level, roster, session.IsNetworkGame() && CanSave() && !match.Start().waitingToStart,
-                                    hud.statisticsShown, 0.0f);
+                                    match.Start().spectatorLock, hud.statisticsShown, 0.0f);
         if (roster.spectating && level.camera && level.root && level.camera->GetParent() == level.root.get())
             level.camera->Update(0.0f);
         UpdateConcussion();
@@ -908,7 +908,7 @@ void MissionState::Update()
     UpdateEvents(step);
     ScheduledEventList::UpdateAll(step);
     spectators::UpdateSpectator(level, roster, session.IsNetworkGame() && CanSave() && !match.Start().waitingToStart,
-                                hud.statisticsShown, step);
+                                match.Start().spectatorLock, hud.statisticsShown, step);
 
     // The scene root runs every character, item, projectile, effect and the camera below it.
     if (level.root)

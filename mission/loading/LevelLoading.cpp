@@ -576,6 +576,8 @@ void MissionState::LoadLevelSteps(std::uint32_t startStamp)
         LeaveLoadWithoutHost();
         return;
     }
+    // The mode goes with a game that has a host: one whose host went while it loaded has none.
+    MakeGameMode();
     StartRunning(startStamp);
     if (IsRemoteClient(session.Role())) {
         // The host hears that this player's level is loaded; his squad comes as he asks for it.
@@ -719,7 +721,6 @@ bool MissionState::PopulateLevel(Device& device)
     CollectTriggers(level);
 
     PopulateMap();
-    MakeGameMode();
 
     LoadLevelSprites(*this, device);
 

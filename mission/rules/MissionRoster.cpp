@@ -88,7 +88,7 @@ int MissionRoster::CountPlayersNotInTeam(int team) const
     int count = 0;
     for (const std::unique_ptr<Squad>& other : squads)
         if (other && other->team != team)
-            count += other->setup.MemberTotal();
+            count += other->GetMemberCount();
     return count;
 }
 

@@ -89,7 +89,7 @@ public:
     // Per team 1 to 8 (counter 0 to 7) the players' squads that still stand: the leader is a
     // player's soldier and a member in play (not an ally of the map) is alive or has lives left.
     void CountLivingPlayerSquadsPerTeam(int (&counts)[TeamCount]) const;
-    // A squad counts the players its set-up brought, whether or not they still stand.
+    // The members of every squad of another team as they stand: with the allies who joined them.
     int CountPlayersNotInTeam(int team) const;
     // Team 0 "MIA soldiers", 1 to 8 the companies; any other number an empty name.
     static const char* GetTeamName(int team);

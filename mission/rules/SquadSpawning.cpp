@@ -128,7 +128,7 @@ void MissionSquads::EquipFromSetup(Player* soldier, const SquadSetup& setup, int
 
 Squad* MissionSquads::CreateSquad(bool networked, const SquadSetup& setup, bool create)
 {
-    (void)create; // only a connected client tells the server about a squad it made
+    (void)create; // a squad made for a saved game is told of as one made for a request
     if (!Formation::FindDefinition("Wedge.for")) {
         LogToEngine("Could not load Wedge.for, fatal error");
         throw q3DError("Could not load Wedge.for, fatal error");
@@ -183,6 +183,9 @@ Squad* MissionSquads::CreateSquad(bool networked, const SquadSetup& setup, bool 
         for (int i = 0; i < squad->GetMemberCount(); ++i)
             hud.portraits.Make(host.RenderDevice(), i);
     }
+    // A client of another machine's game tells its host of every squad it made.
+    if (IsRemoteClient(session.Role()))
+        RunningLevel::Network().Send(protocol::IdOnlyRecord<protocol::AutoSaveLoaded>{}, protocol::Direction::Server());
     return squad;
 }
 

@@ -58,8 +58,8 @@ void MissionJoin::ConnectToServer()
     screen.SetStatus(0, "Loading backdrop.");
     screen.Draw();
 
-    char status[96];
-    std::snprintf(status, sizeof status, "Connecting to %s on UDP port.  Hit ESC to cancel.", session.serverAddress);
+    // The screen's line stands as it is written; the log names the address.
+    constexpr const char* status = "Connecting to IP on UDP port.  Hit ESC to cancel.";
     screen.SetStatus(1, status);
     LogToEngine("Connecting to %s on UDP port.", session.serverAddress);
     session.settingsReceived = false;

@@ -95,8 +95,14 @@ void MissionMatch::ClientChangeMap(const char* path)
     if (NamesMissionFile(path) && session.IsNetworkGame() && life.OpenDebriefing(path))
         return;
     try {
-        if (EnterMap(path))
-            life.ShowMission();
+        if (!EnterMap(path))
+            return;
+        life.ShowMission();
+        // A client keeps the host's automatic save of the new map, which every restart of its
+        // match starts from; without it he plays on, told so.
+        MissionNetwork* network = life.GetNetwork();
+        if (IsRemoteClient(session.Role()) && network && network->IsClientConnected())
+            saves.WaitForAutoSave();
     } catch (const q3DError& error) {
         LogToEngine("Can't change to map %s: %s", path, error.GetText());
         Application::Instance()->ShowMessageText(8000, error.GetText());

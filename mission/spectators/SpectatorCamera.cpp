@@ -70,8 +70,8 @@ void MoveCamera(SceneNode& camera, const CameraInput& input, const CameraSetting
         camera.position = camera.position - ahead * distance;
 }
 
-void UpdateSpectator(const MissionLevel& level, const MissionRoster& roster, bool networkGameRuns, bool statisticsShown,
-                     float step)
+void UpdateSpectator(const MissionLevel& level, const MissionRoster& roster, bool networkGameRuns, bool locked,
+                     bool statisticsShown, float step)
 {
     Camera* camera = level.camera;
     if (!roster.spectating || !camera || ChatLine::Instance().IsOpen())
@@ -109,7 +109,7 @@ void UpdateSpectator(const MissionLevel& level, const MissionRoster& roster, boo
     // The line is for the game as it runs: not over a menu, the intermission or another screen,
     // nor over the list of who has loaded while the game waits for its players.
     if (networkGameRuns && !inMenu)
-        if (const char* text = SpectatorText(false, roster.joinRequested, statisticsShown))
+        if (const char* text = SpectatorText(locked, roster.joinRequested, statisticsShown))
             application->ShowMessageText(-1, text);
 }
 

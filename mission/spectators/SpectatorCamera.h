@@ -34,9 +34,10 @@ void MoveCamera(SceneNode& camera, const CameraInput& input, const CameraSetting
 // The spectator's part of the frame: the camera taken under the scene root, turned and moved by
 // the player's mouse and keys (unless a menu is open), and the line that tells him how to join
 // while the network game runs (not over the intermission, another screen or the wait for the
-// players). Nothing while he is not spectating or types on the chat line.
-void UpdateSpectator(const MissionLevel& level, const MissionRoster& roster, bool networkGameRuns, bool statisticsShown,
-                     float step);
+// players), or that he is locked to watching while the match's start holds him. Nothing while he
+// is not spectating or types on the chat line.
+void UpdateSpectator(const MissionLevel& level, const MissionRoster& roster, bool networkGameRuns, bool locked,
+                     bool statisticsShown, float step);
 
 // A camera that follows no soldier of its player's (a spectator's, a join's waiting for its squad)
 // and stands in a living character's body is lifted over the character's head, its view redone

@@ -62,7 +62,8 @@ void SendSquad(NetworkServer& server, const SquadData& data, std::uint8_t id, st
 
 // What the host knows of a squad request it could not fill, for the log the player is pointed to:
 // the request's fields one a line, then the failing condition. The record names each member's
-// items, not item numbers, and carries no object identifiers (the host gives them).
+// items, not item numbers, and carries no object identifiers: the host gives them to the squad it
+// makes, so for one it could not make every identifier line reads -1.
 void LogSquadFailure(const SquadSetup& setup, std::uint16_t slot)
 {
     LogToEngine("**********************************************************************");
@@ -80,6 +81,17 @@ void LogSquadFailure(const SquadSetup& setup, std::uint16_t slot)
         LogToEngine("%s", line.c_str());
     }
     LogToEngine("sideTabStatus=%i, squadNumber=%i", int(setup.team), int(slot));
+    constexpr int NoIdentifier = -1;
+    constexpr int IdentifiersPerMember = 8;
+    for (int i = 0; i < SquadSetup::MemberCount; ++i)
+        LogToEngine("selectedID[%i]=%i", i, NoIdentifier);
+    for (int i = 0; i < SquadSetup::MemberCount; ++i) {
+        std::string line;
+        for (int k = 0; k < IdentifiersPerMember; ++k)
+            line += (k ? ", guyInvID[" : "guyInvID[") + std::to_string(i) + "][" + std::to_string(k) + "]=" +
+                    std::to_string(NoIdentifier);
+        LogToEngine("%s", line.c_str());
+    }
     // Made only while no soldier of another squad holds the player's slot: none was made at all.
     LogToEngine("squad->players[0]==0");
     LogToEngine("**********************************************************************");

@@ -178,9 +178,10 @@ void RegisterHostSaves(protocol::Dispatcher& dispatcher, NetworkServer& server, 
     dispatcher.On(protocol::GameStateRequest,
                   [&server, mission](Message& message) { OnGameStateRequest(server, mission, message); });
     dispatcher.On(protocol::AutoSave, [&server](Message& message) { OnAutoSaveRequest(server, message); });
-    // A player tells this after each load, of the level as of the automatic save: no restart.
+    // A player tells this after each load of a level and of its automatic save, and for each squad
+    // he made: nothing to answer.
     dispatcher.On(protocol::AutoSaveLoaded, [](Message& message) {
-        LogToEngine("<Network/Server> Player %u has loaded", unsigned(message.sender));
+        LogToEngine("<Network/Server> Player %u has loaded or made a squad", unsigned(message.sender));
     });
 }
 

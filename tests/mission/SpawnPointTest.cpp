@@ -4,10 +4,12 @@
 #include "tests/mission/MissionFixture.h"
 
 #include "characters/player/Player.h"
+#include "mission/rules/MissionRoster.h"
 #include "mission/rules/SquadSetup.h"
 #include "tools/demodata/writers/MapWriter.h"
 #include "world/map/MapDescription.h"
 
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -123,4 +125,56 @@ TEST_F(SpawnPointTest, TheStartPointTheTeamsPointsAndTheNearestMarkerToTheLastCo
     mission->session.SetRole(NetworkRole::SinglePlayer);
     ASSERT_TRUE(mission->squads.FindSpawnPoint(at, 3));
     EXPECT_EQ(at, mission->level.map->startPosition);
+}
+
+// A capture and a flag's points count the opponents who stand in their squads now: a member gone
+// from a squad no longer counts, though its set-up still names him. Slot 2 plays on team 1.
+TEST_F(SpawnPointTest, PointsPerOpponentCountTheMembersOfTheOtherTeamsSquadsAsTheyStand)
+{
+    const auto makeSquad = [this](int team, int members) {
+        SquadSetup setup;
+        setup.Reset();
+        for (int i = 0; i < SquadSetup::MemberCount; ++i) {
+            setup.members[i] = i < members ? std::uint8_t(i) : SquadSetup::EmptyMember;
+            setup.health[i] = 100;
+        }
+        setup.team = std::uint8_t(team);
+        Squad* squad = mission->squads.CreateSquad(true, setup, false);
+        EXPECT_EQ(squad->GetMemberCount(), members);
+        return squad;
+    };
+    ASSERT_TRUE(mission->roster.squads.empty()) << "the level made squads of its own";
+    MissionRoster& roster = mission->roster;
+    makeSquad(1, 4); // own team: never counted
+
+    // Opponents come in squads of teams 2 and 3; capture 10 each (at most 50), a flag's points 3
+    // each (at most 15), and the points taken off for team 0 count every squad, own one too.
+    struct ScoreCase { int opponents; int capture; int perOpponent; };
+    int standing = 0;
+    for (const ScoreCase& c : {ScoreCase{0, 0, 0}, ScoreCase{4, 40, 12}, ScoreCase{6, 50, 15}, ScoreCase{7, 50, 15}}) {
+        if (c.opponents > standing)
+            makeSquad(2 + int(roster.squads.size()) % 2, c.opponents - standing);
+        standing = c.opponents;
+        std::memset(roster.scoreTable, 0, sizeof roster.scoreTable);
+        EXPECT_EQ(roster.CountPlayersNotInTeam(1), c.opponents);
+        roster.AddCaptureScore(2, 1);
+        EXPECT_EQ(roster.GetScore(2), c.capture) << c.opponents;
+        EXPECT_EQ(roster.GetTeamScore(1), c.capture);
+        EXPECT_EQ(roster.AddPointsPerOpponent(2, 1), c.perOpponent);
+        EXPECT_EQ(roster.GetScore(2), c.capture + c.perOpponent);
+        roster.SubtractPointsPerOpponent(2, 0);
+        EXPECT_EQ(roster.GetScore(2), c.capture + c.perOpponent - 3 * (c.opponents + 4)) << c.opponents;
+        EXPECT_EQ(roster.GetTeamScore(1), c.capture + c.perOpponent);
+        roster.AddCaptureScore(-1, 1); // slot -1 changes nothing
+        EXPECT_EQ(roster.GetTeamScore(1), c.capture + c.perOpponent);
+    }
+
+    // One of the seven leaves his squad: six stand, whatever the set-up says.
+    Squad* other = roster.squads.back().get();
+    Player* gone = other->GetMember(0);
+    other->RemoveMember(gone);
+    EXPECT_EQ(other->setup.MemberTotal(), 1);
+    EXPECT_EQ(roster.CountPlayersNotInTeam(1), 6);
+    EXPECT_EQ(roster.CountPlayersNotInTeam(2), 8);
+    other->AddMember(gone);
 }

@@ -357,8 +357,14 @@ TEST_F(SessionOnDemoMissionTest, ASquadTheHostCannotMakeIsLoggedFieldByField)
           std::string("guySel[3]=") +
               std::to_string(asked.members[3] == SquadSetup::EmptyMember ? -1 : int(asked.members[3])),
           std::string("guyInv[0][1]=M4, guyInv[0][2]="),
-          std::string("sideTabStatus=0, squadNumber=4"), std::string("squad->players[0]==0")})
+          std::string("sideTabStatus=0, squadNumber=4"), std::string("selectedID[0]=-1"), std::string("selectedID[3]=-1"),
+          std::string("guyInvID[2][0]=-1, guyInvID[2][1]=-1, guyInvID[2][2]=-1, guyInvID[2][3]=-1, guyInvID[2][4]=-1, "
+                      "guyInvID[2][5]=-1, guyInvID[2][6]=-1, guyInvID[2][7]=-1"),
+          std::string("squad->players[0]==0")})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    // In the order the lines are written: the request's fields, the identifiers, the condition.
+    EXPECT_LT(log.find("sideTabStatus=0"), log.find("selectedID[0]=-1"));
+    EXPECT_LT(log.find("guyInvID[3][0]"), log.find("squad->players[0]==0"));
 }
 
 // A player whose squad the host has made asks again when its answer was lost (dropped while his

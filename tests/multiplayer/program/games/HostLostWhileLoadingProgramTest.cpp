@@ -1,7 +1,8 @@
 // A join whose host goes while it loads the next map: the real program hosting here, a join as a
 // child process. The host orders a change of map and stops its server while the join stands still
 // in the middle of loading it; once the join runs again it finishes the load, finds no host and
-// leaves the level with "Connection lost while loading", never playing the map alone.
+// leaves the level with "Connection lost while loading", never playing the map alone nor making
+// its game mode.
 #include "tests/app/ProgramRun.h"
 #include "tests/multiplayer/program/MainLoopTurns.h"
 #include "tests/multiplayer/program/ProgramCopies.h"
@@ -62,6 +63,9 @@ TEST_F(HostLostWhileLoadingProgramTest, AJoinWhoseHostGoesWhileItLoadsLeavesTheL
     EXPECT_TRUE(lost) << result.log;
     EXPECT_NE(result.log.find(std::string(HostLostNextMap) + " Load Time"), std::string::npos) << result.log;
     EXPECT_EQ(result.log.find("Connection Lost"), std::string::npos) << result.log;
+    // The game it was to join is gone before its mode is made: none for the map it lost.
+    EXPECT_NE(result.log.find(std::string("Game mode 0 made for ") + ArenaMap), std::string::npos) << result.log;
+    EXPECT_EQ(result.log.find(std::string("made for ") + HostLostNextMap), std::string::npos) << result.log;
     EXPECT_TRUE(result.exited) << result.log << result.errorOutput;
 }
 

@@ -120,6 +120,8 @@ TEST_F(MatchRulesProgramTest, TheHostsNextMapTakesHostAndJoinToThePlaylistsNextM
     std::unique_ptr<ProgramRun> join;
     ASSERT_NO_FATAL_FAILURE(JoinHere(join, joinFolder, "Alpha", 2));
     ASSERT_NO_FATAL_FAILURE(SkipStartCountdown());
+    const std::string sentSave = "<Network/Server> Sent multiAutoSave.sav to player 1";
+    const int savesSent = CountInLogHere(sentSave);
 
     TypeChatLineHere("/nextmap");
     ASSERT_TRUE(TurnMainLoopUntil([&] {
@@ -133,6 +135,12 @@ TEST_F(MatchRulesProgramTest, TheHostsNextMapTakesHostAndJoinToThePlaylistsNextM
                join->CountInLog(std::string(ValleyTeamsMap) + " Load Time") == 1;
     })) << "join:\n" << join->Log() << "\nhost:\n" << ReadFile("q3D.log");
     EXPECT_TRUE(TurnMainLoopUntil([&] { return PlayerSquads() == 2; })) << ReadFile("q3D.log");
+    // The join asked for the new map's automatic save and keeps the host's, for the restarts of
+    // its match.
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return CountInLogHere(sentSave) == savesSent + 1; })) << ReadFile("q3D.log");
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return ReadFile(joinFolder.path / "multiAutoSave.sav") == ReadFile("multiAutoSave.sav"); }))
+        << join->Log();
+    EXPECT_EQ(join->CountInLog("Failed to get autosave"), 0) << join->Log();
 
     join->Signal(SIGTERM);
     const RunResult result = join->Finish();
