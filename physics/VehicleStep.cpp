@@ -326,9 +326,8 @@ void VehicleModel::SolveWheelContactForces()
         if (w.contactCount == 0)
             continue;
         WheelContact& c = w.contacts[0];
-        // Hand-off of the wheel torque to the ground when no four-wheel solution carries it. A held
-        // wheel is part of the chassis and passes no torque.
-        if (!fourWheelSolved && !w.directForce && w.torque != 0.0 && !c.sliding &&
+        // Hand-off of the wheel torque to the ground when no four-wheel solution carries it.
+        if (!fourWheelSolved && w.torque != 0.0 && !c.sliding &&
             c.friction * c.normalForce > std::fabs(w.torque) / w.radius) {
             w.activeForce1 = -w.torque / w.radius;
             w.activeForce2 = 0.0;
@@ -383,12 +382,20 @@ void VehicleModel::SolveWheelContactForces()
 
 void VehicleModel::SolveFourWheelCase()
 {
-    // The ground normal is the mean of the four contact normals. It carries no tilt from the
-    // wheels' depths: on level ground the depths differ whenever the wheels differ (front and
-    // back radii, loads), and such a tilt would push a standing vehicle along.
-    Vector3d n;
-    for (const Wheel& w : wheels)
+    // The ground normal: the mean of the four contact normals, tilted by each wheel's depth
+    // towards that wheel's side of the vehicle.
+    Vector3d n, centre;
+    for (const Wheel& w : wheels) {
         n += w.contacts[0].normal;
+        centre += w.offset / kWheels;
+    }
+    n = Normalized(n);
+    for (const Wheel& w : wheels) {
+        const Vector3d side = w.offset - centre;
+        const double distance = Length(side);
+        if (distance > 0.0)
+            n += rotation.TransposeMultiply(side / distance) * (w.contacts[0].depth / (2.0 * distance));
+    }
     n = Normalized(n);
     const Vector3d ax = rotation.Row(0), up = rotation.Row(1), az = rotation.Row(2);
     const Vector3d inPlane = gravity - n * Dot(gravity, n);

@@ -271,8 +271,8 @@ void World::Update(float dt)
         if (object->onUpdateList)
             object->CallUpdate(dt);
     waterTime += dt * 0.1875f;
-    if (waterVisibleThisFrame)
-        AdvanceWaves();
+    // Swimmers bob on the waves wherever they are, on screen or not.
+    AdvanceWaves();
     SceneNode::Update(dt);
 }
 

@@ -186,6 +186,30 @@ TEST(VehicleStep, BrakingAWheelWithoutContactTreatsItAsFree)
     EXPECT_TRUE(car.errors.empty());
 }
 
+TEST(VehicleStep, AHeldWheelHandsItsTorqueToTheGroundLikeAnyOther)
+{
+    // Wheel 3 in the air, so no four-wheel solution carries the torques; the driven wheel 1 is held
+    // in one run and free in the other, and passes its torque as a rolling force either way.
+    const CustomGround threeWheels([](VehicleModel& model, int wheel) {
+        if (wheel != 3)
+            kFlat.AddContacts(model, wheel);
+    });
+    for (int hold : {0, 1}) {
+        TestVehicle car(&threeWheels);
+        car.SetUpCar();
+        car.PlaceAtRest();
+        for (int i = 0; i < 4; ++i)
+            car.SetWheelHold(i, hold);
+        car.SetWheelDriveTorque(1, 300.0);
+        car.Step(car.SuggestedTimeStep());
+        ASSERT_FALSE(car.WasSolvedByFourWheelCase());
+        const Vector3d rolling = car.GetWheelRollingForce(1);
+        EXPECT_NEAR(Length(rolling), 300.0 / car.GetWheelRadius(1), 1e-9) << hold;
+        EXPECT_NEAR(Length(car.GetWheelRollingForce(0)), 0.0, 1e-12) << hold;
+        EXPECT_TRUE(car.errors.empty());
+    }
+}
+
 TEST(VehicleStep, SteeringSetsAckermannAngles)
 {
     TestVehicle car(&kFlat);

@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "engine/core/q3DError.h"
@@ -176,6 +177,58 @@ protected:
 
     static int Brightness(std::uint32_t c) { return int((c >> 16) & 0xFF) + int((c >> 8) & 0xFF) + int(c & 0xFF); }
 };
+
+// A cube whose faces are each a prim of their own: a triangle list, a strip or a fan of four
+// corners. Strips and fans bound the volume as lists do; only lists give its caps.
+TEST_F(ShadowTest, StripAndFanFacesCastTheSameSilhouetteAsLists)
+{
+    const auto facePrim = [&](int type, int f) {
+        // A strip zigzags across the quad; a fan goes round it.
+        static const int stripOrder[4] = {0, 1, 3, 2}, fanOrder[4] = {0, 1, 2, 3};
+        const int* order = type == PrimTriangleStrip ? stripOrder : fanOrder;
+        std::vector<Vector3> points;
+        if (type == PrimTriangleList)
+            for (const int k : {0, 1, 2, 0, 2, 3})
+                points.push_back(Corner(kFaces[f][k]));
+        else
+            for (int k = 0; k < 4; ++k)
+                points.push_back(Corner(kFaces[f][order[k]]));
+        VertexLayout layout;
+        layout.InitLitTextured();
+        D3DPrim* prim = nullptr;
+        device->CreatePrim(&prim);
+        EXPECT_EQ(prim->Create(type, int(points.size()), 0, &layout, PrimSystemMemory), 0);
+        auto* bytes = static_cast<std::uint8_t*>(prim->GetVertices(true, true));
+        std::memset(bytes, 0, points.size() * std::size_t(layout.vertexSize));
+        for (std::size_t i = 0; i < points.size(); ++i)
+            std::memcpy(bytes + i * std::size_t(layout.vertexSize), &points[i], 12);
+        prim->Nop4();
+        prim->primitiveType = type;
+        return prim;
+    };
+    struct Case {
+        const char* name;
+        int types[6];
+        int caps; // cap triangles: the dark faces' that are lists
+    };
+    const int L = PrimTriangleList, S = PrimTriangleStrip, F = PrimTriangleFan;
+    for (const Case& c : {Case{"lists", {L, L, L, L, L, L}, 6}, Case{"strips", {S, S, S, S, S, S}, 0},
+                          Case{"fans", {F, F, F, F, F, F}, 0}, Case{"mixed", {S, F, L, S, F, L}, 2}}) {
+        qMesh mesh;
+        for (int f = 0; f < 6; ++f)
+            mesh.prims.push_back(facePrim(c.types[f], f));
+        const ShadowMesh shadowMesh = ShadowMesh::FromMesh(&mesh);
+        std::vector<ShadowEdge> edges, open;
+        EXPECT_FALSE(ShadowEdges::Build(shadowMesh, edges, open)) << c.name;
+        EXPECT_EQ(edges.size(), 18u) << c.name;
+        ShadowVolume volume;
+        // Lit from above, +x and +z: bottom, -x and -z dark, six silhouette edges.
+        ShadowVolume::Build(shadowMesh, edges, 0.3f, 1.0f, 0.2f, volume);
+        EXPECT_EQ(volume.sideVertexCount, 6 * 4) << c.name;
+        EXPECT_EQ(volume.sideIndexCount, 6 * 6) << c.name;
+        EXPECT_EQ(volume.capIndexCount, c.caps * 3) << c.name;
+    }
+}
 
 TEST_F(ShadowTest, TheVolumeDarkensTheGroundBehindTheBox)
 {

@@ -44,11 +44,26 @@ TEST_F(WaterTest, WavesRepeatAndTileEverySixteenCells)
     world.reset();
     Load(Terrain());
     EXPECT_FLOAT_EQ(world->GetWaveHeight(a), first);
-    // Time moves them.
-    LookFrom(Vector3(-60, 60, 60), Vector3(-120, 0, 120));
-    world->CollectVisible();
-    world->Update(4.0f);
-    EXPECT_NE(world->GetWaveHeight(a), first);
+    // Time moves them, whether the water is in view or not: a swimmer out of view still bobs.
+    struct View {
+        Vector3 eye, at;
+        bool waterInView;
+    };
+    for (const View& view : {View{Vector3(-60, 60, 60), Vector3(-120, 0, 120), true},
+                             View{Vector3(150, 40, -150), Vector3(170, 0, -170), false}}) {
+        world.reset();
+        Load(Terrain());
+        LookFrom(view.eye, view.at);
+        world->CollectVisible();
+        ASSERT_EQ(world->waterVisibleThisFrame, view.waterInView);
+        float previous = world->GetWaveHeight(a);
+        for (int frame = 0; frame < 3; ++frame) {
+            world->Update(4.0f);
+            const float now = world->GetWaveHeight(a);
+            EXPECT_NE(now, previous) << "frame " << frame << (view.waterInView ? " in view" : " out of view");
+            previous = now;
+        }
+    }
 }
 
 // A point however far off the map, as a bad saved position puts a swimmer, still gives a wave of

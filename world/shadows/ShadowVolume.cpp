@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/material/Material.h"
 #include "engine/mesh/MeshVertices.h"
@@ -41,6 +42,32 @@ private:
     std::unordered_multimap<std::uint64_t, int> cells;
 };
 
+// The corners of a prim's triangles, three each: a list as it stands, a strip with every second
+// triangle turned back to the winding of the first, a fan about its first corner. The degenerate
+// triangles that join the pieces of a strip bound nothing and are left out.
+std::vector<int> ShadowTriangleCorners(D3DPrim* prim, const MeshVertices& vertices, const MeshIndices& indices)
+{
+    if (prim->primitiveType == PrimTriangleList)
+        return TriangleCorners(prim, vertices, indices);
+    std::vector<int> corners;
+    const bool strip = prim->primitiveType == PrimTriangleStrip;
+    if (!strip && prim->primitiveType != PrimTriangleFan)
+        return corners;
+    const int count = indices.Count() > 0 ? indices.Count() : vertices.Count();
+    const auto at = [&](int i) { return indices.Count() > 0 ? indices[i] : i; };
+    for (int t = 0; t + 2 < count; ++t) {
+        int corner[3] = {strip ? at(t) : at(0), at(t + 1), at(t + 2)};
+        if (strip && t % 2 == 1)
+            std::swap(corner[0], corner[1]);
+        bool valid = corner[0] != corner[1] && corner[1] != corner[2] && corner[0] != corner[2];
+        for (const int c : corner)
+            valid = valid && c >= 0 && c < vertices.Count();
+        if (valid)
+            corners.insert(corners.end(), corner, corner + 3);
+    }
+    return corners;
+}
+
 void PutVertex(ShadowVolume& volume, const Vector3& p, std::uint32_t colour)
 {
     ShadowVolumeVertex& v = volume.vertices[std::size_t(volume.vertexCount++)];
@@ -67,7 +94,7 @@ ShadowMesh ShadowMesh::FromMesh(qMesh* mesh)
             copy.positions.push_back(vertices.Position(i));
             copy.normals.push_back(vertices.Normal(i));
         }
-        copy.corners = TriangleCorners(prim, vertices, indices);
+        copy.corners = ShadowTriangleCorners(prim, vertices, indices);
         out.vertexCount += int(copy.positions.size());
         out.indexCount += int(copy.corners.size());
     }
@@ -88,7 +115,7 @@ bool ShadowEdges::Build(const ShadowMesh& mesh, std::vector<ShadowEdge>& edges, 
     Welder welder;
     std::vector<std::vector<int>> ids(mesh.prims.size());
     for (std::size_t p = 0; p < mesh.prims.size(); ++p)
-        if (mesh.prims[p].opaque && mesh.prims[p].triangleList)
+        if (mesh.prims[p].opaque)
             for (const Vector3& position : mesh.prims[p].positions)
                 ids[p].push_back(welder.Add(position));
     std::unordered_map<std::uint64_t, int> listed; // welded (low id, high id) -> edge
@@ -164,10 +191,6 @@ void ShadowVolume::Build(const ShadowMesh& mesh, const std::vector<ShadowEdge>& 
     volume.facing.clear();
     for (std::size_t p = 0; p < mesh.prims.size(); ++p) {
         const ShadowMesh::Prim& prim = mesh.prims[p];
-        if (!prim.triangleList) {
-            volume.facing.resize(volume.facing.size() + prim.corners.size() / 3, 0.0f);
-            continue;
-        }
         for (std::size_t t = 0; t + 2 < prim.corners.size(); t += 3)
             volume.facing.push_back(mesh.FaceNormal(int(p), &prim.corners[t]).Dot(light));
     }

@@ -204,8 +204,7 @@ void World::FillWaterGrid(const qTerrainPatch& patch, std::uint8_t* vertices) co
                 normal = Vector3(waveField->Slopes()[e].re, 64.0f, waveField->Slopes()[e].im);
                 normal.Normalize();
             }
-            // Drawn a little translucent, so the lake floor shows through.
-            const std::uint32_t colour = 0xC0FFFFFFu;
+            const std::uint32_t colour = 0x00FFFFFFu;
             const float uv[4] = {float(c) * waterTextureRepeat / 32.0f, float(r) * waterTextureRepeat / 32.0f,
                                  float(c) / 32.0f, float(r) / 32.0f};
             std::memcpy(v, &position, 12);
