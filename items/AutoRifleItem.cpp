@@ -29,6 +29,9 @@ AutoRifleItem::AutoRifleItem(const ItemDefinition& definition)
     LoadSmokeAndAmmoIcon();
     LoadMuzzleFlash("GameData/fx/Flash3rd");
     autoFireSound = LoadItemSound(resourcePath[2]);
+    // The automatic fire sounds for as long as the trigger is held.
+    if (autoFireSound)
+        autoFireSound->SetLoopCount(0, Sound::NoPlay);
     tailSound = LoadItemSound(resourcePath[3]);
     reloadSound = LoadItemSound(resourcePath[4]);
     singleShotSound = LoadItemSound(resourcePath[5]);
@@ -104,7 +107,9 @@ void AutoRifleItem::FireBullets(ShotRay ray)
 
 void AutoRifleItem::UseCartridge()
 {
-    --cartridges;
+    // A forced shot from another machine never takes the magazine below empty, which no save
+    // could hold.
+    cartridges = std::max(cartridges - 1, 0);
     flashVisible = true;
     if (ItemsUnlimitedAmmunition() && owner == RunningLevel::Scene().CurrentPlayer())
         ++cartridges;
@@ -169,11 +174,11 @@ void AutoRifleItem::UpdateTransform(float elapsed)
     WeaponItem::UpdateTransform(elapsed);
 }
 
-bool AutoRifleItem::UseSecondary()
+bool AutoRifleItem::UseSecondary(bool forced)
 {
     if (!owner || !singleShotAllowed)
         return false;
-    if (!CanFire(false))
+    if (!CanFire(forced))
         return false;
     noiseTimer = 0.5f;
     timeSinceShot = 0.0f;
@@ -184,7 +189,7 @@ bool AutoRifleItem::UseSecondary()
     PlayAtOwner(singleShotSound.get(), nullptr);
     stopAfterShot = true;
     inUse = true;
-    return WeaponItem::UseSecondary();
+    return WeaponItem::UseSecondary(forced);
 }
 
 bool AutoRifleItem::OnKeyDown(int key)
@@ -280,12 +285,12 @@ void MachinegunGrenItem::DrawHUD(Device* device)
     DrawAmmunitionIcon(device, *grenadeIcon, LevelItemServices().HudColumn() + 100, 20, text);
 }
 
-bool MachinegunGrenItem::UseSecondary()
+bool MachinegunGrenItem::UseSecondary(bool forced)
 {
     static constexpr int kLauncherSkill = 4;
     if (!owner)
         return false;
-    if (inUse || reloading || holdAction || grenades < 1)
+    if (!forced && (inUse || reloading || holdAction || grenades < 1))
         return false;
     PlayAtOwner(singleShotSound.get(), nullptr);
     owner->StartAction(44, true);
@@ -320,10 +325,12 @@ bool MachinegunGrenItem::UseSecondary()
                                              nullptr, nullptr));
     const float p = GetSpread();
     ApplyRecoil(p * 0.5f + frandomMT() * p * 0.5f);
-    --grenades;
+    // A forced launch from another machine never takes the count below nothing, which no save
+    // could hold.
+    grenades = std::max(grenades - 1, 0);
     if (ItemsUnlimitedAmmunition() && owner == RunningLevel::Scene().CurrentPlayer())
         ++grenades;
-    return WeaponItem::UseSecondary();
+    return WeaponItem::UseSecondary(forced);
 }
 
 void MachinegunGrenItem::UpdateTransform(float elapsed)

@@ -34,8 +34,8 @@ public:
     void Deselect() override;
     bool BeginUse(bool forced) override;
     void EndUse() override;
-    // A single aimed shot.
-    bool UseSecondary() override;
+    // A single aimed shot; forced (a shot replayed from another machine) skips the readiness test.
+    bool UseSecondary(bool forced) override;
     // The reload key.
     bool OnKeyDown(int key) override;
     bool OnMouseClick(int button, int x, int y, int flags) override { (void)x, (void)y, (void)flags; return OnKeyDown(button + 1); }
@@ -92,8 +92,8 @@ public:
     void UpdateTransform(float elapsed) override;
     void Load(SaveStream* stream) override;
     void Save(SaveStream* stream) override;
-    // The grenade launch.
-    bool UseSecondary() override;
+    // The grenade launch; forced skips the launcher's readiness test.
+    bool UseSecondary(bool forced) override;
     // The rifle's ammunition, then the launcher's grenades beside it.
     void DrawHUD(Device* device) override;
     float GetSuitability(int targetKind, float distance) override

@@ -61,7 +61,7 @@ public:
     virtual bool OnMouseClick(int button, int x, int y, int flags) { (void)button, (void)x, (void)y, (void)flags; return true; }
     // A wheel step: 1 next, 0 previous; true lets the owner select the next or previous item.
     virtual bool OnSelectStep(int direction, int x, int y) { (void)direction, (void)x, (void)y; return true; }
-    virtual bool UseSecondary() { return true; }
+    virtual bool UseSecondary(bool forced) { (void)forced; return true; }
     virtual bool EndSecondaryUse() { return true; }
     virtual bool IsSecondaryUseNetworked() { return false; }
     // Finds the carrying bone in the new owner's body; a missing bone is logged and throws q3DError

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <strings.h>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -101,8 +102,10 @@ ItemDefinition& ItemDefinitionList::Insert(std::unique_ptr<ItemDefinition> defin
 
 const ItemDefinition* ItemDefinitionList::Find(const char* name) const
 {
+    // Names are matched as loadouts, maps and saves spell them: without regard to case, over the
+    // 40 characters an item name holds.
     for (const auto& definition : definitions)
-        if (std::strcmp(definition->name, name) == 0)
+        if (::strncasecmp(definition->name, name, kLookupLength) == 0)
             return definition.get();
     return nullptr;
 }

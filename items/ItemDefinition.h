@@ -109,8 +109,10 @@ class ItemDefinitionList {
 public:
     // Throws q3DError "Duplicate item name for item %s" when the name is already present.
     ItemDefinition& Insert(std::unique_ptr<ItemDefinition> definition);
-    // Exact, case-sensitive comparison; null when absent.
+    // The definition whose name matches without regard to case over the first kLookupLength
+    // characters; null when absent.
     const ItemDefinition* Find(const char* name) const;
+    static constexpr std::size_t kLookupLength = 40;
     std::size_t Count() const { return definitions.size(); }
     const ItemDefinition& At(std::size_t index) const { return *definitions.at(index); }
     // Deletes the definitions of one kind (4: those added while a level runs).

@@ -62,7 +62,9 @@ bool KnifeItem::BeginUse(bool forced)
         sound->SetPosition(owner->position.x, owner->position.y + 3.0f, owner->position.z, Sound::NoPlay);
         stabHandle = sound->Play();
     }
-    owner->StartAction(8, true);
+    // The arms start the stab afresh; the firing action itself comes with the weapon's update while
+    // the knife is in use, without cutting short an action the owner is locked in.
+    StopOwnerChannels({3, 2, 4});
     const float s = ItemsGetSkill(owner, skillIndex);
     Vector3 forward(owner->rotation.m[6], 0.0f, owner->rotation.m[8]);
     forward.Normalize();

@@ -227,8 +227,9 @@ bool WeaponItem::BeginUse(bool forced)
     return true;
 }
 
-bool WeaponItem::UseSecondary()
+bool WeaponItem::UseSecondary(bool forced)
 {
+    (void)forced;
     GetRemoteShot().pending = false;
     return true;
 }

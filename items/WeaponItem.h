@@ -54,7 +54,7 @@ public:
     float GetTargetRating(GameObject* observer, const Stimulus* stimulus, float distanceSquared) override;
     void Deselect() override;
     bool BeginUse(bool forced) override;
-    bool UseSecondary() override;
+    bool UseSecondary(bool forced) override;
     float GetWeight() override { return float(magazines) * magazineWeight + weight; }
     bool IsWeapon() override { return true; }
     int GetMagazines() override { return magazines; }

@@ -83,9 +83,11 @@ Player::Player(int slot, int controllerValue, SquadRoster* squadRoster, const ch
     LoadAnimationInfo();
     LoadModel(Application::Instance()->GetDevice(), ResolveModelName(modelName).c_str());
 
-    const int voice = GetVoiceSet();
-    PlayerVoices::LoadIfNeeded(voice);
-    if (voice >= PlayerVoices::GetSetCount())
+    // A voice set below the first is as wrong as one beyond the last: the roster is broken.
+    const int voice = RunningLevel::Records().VoiceSet(squadSlot);
+    if (voice >= 0)
+        PlayerVoices::LoadIfNeeded(voice);
+    if (voice < 0 || voice >= PlayerVoices::GetSetCount())
         throw q3DError("Invalid voice index for character %s", RunningLevel::Records().PlayerName(squadSlot).c_str());
 
     alerted = true;

@@ -186,8 +186,9 @@ void TimedChargeItem::Deselect()
     ItemsSetCrosshair(true);
 }
 
-bool TimedChargeItem::UseSecondary()
+bool TimedChargeItem::UseSecondary(bool forced)
 {
+    (void)forced;
     timer = NextBombTimer(timer);
     return true;
 }

@@ -51,7 +51,7 @@ public:
     // Places the bomb; always answers true.
     bool BeginUse(bool forced) override;
     // The timer step.
-    bool UseSecondary() override;
+    bool UseSecondary(bool forced) override;
     bool ExpiresWhenDropped() override { return false; }
 
     void Place();

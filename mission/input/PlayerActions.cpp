@@ -320,7 +320,7 @@ void UseSecondary(Character& player)
     if (!held)
         return;
     const ShotWatch shot;
-    if (held->UseSecondary() && IsNetworkGame() && held->IsSecondaryUseNetworked() &&
+    if (held->UseSecondary(false) && IsNetworkGame() && held->IsSecondaryUseNetworked() &&
         player.GetHeldItem() == held)
         SendUse(player, *held, ItemSettings(*held), true, GetLastLocalShot(), shot.Fired());
 }

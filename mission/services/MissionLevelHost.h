@@ -41,6 +41,7 @@ public:
     virtual int HudItemColumn() const = 0;
     virtual bool UsesMousePointer() const = 0;
     virtual void ResetViewState() = 0;
+    virtual void RestoreChosenViewMode() = 0;
     virtual void DrawRectangle(float x1, float y1, float x2, float y2, std::uint32_t colour) = 0;
 
 protected:

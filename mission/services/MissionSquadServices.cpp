@@ -43,6 +43,8 @@ void MissionSquadServices::TakeControl(Character* member)
 {
     squads.TakeControl(member);
     host.ResetViewState();
+    // The soldier taken over is seen as the mission's chosen view shows him, first person or third.
+    host.RestoreChosenViewMode();
 }
 
 void MissionSquadServices::SelectOrderTarget(Character* target) { roster.SelectOrderTarget(target); }

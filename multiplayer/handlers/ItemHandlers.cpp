@@ -192,7 +192,7 @@ Refusal ApplyUse(const HandlerLinks& links, Shell& shell, const Message& message
     TakeView(links, message, record, user);
     NoteUse(shell, *user, secondary ? "uses the secondary of" : "uses", *item);
     if (secondary)
-        item->UseSecondary();
+        item->UseSecondary(true);
     else
         item->BeginUse(true);
     GetRemoteShot().pending = false;

@@ -143,7 +143,7 @@ std::unique_ptr<ItemDefinition> Named(const char* name)
     return d;
 }
 
-TEST(ItemDefinitionList, KeepsByteOrderAndFindsExactNames)
+TEST(ItemDefinitionList, KeepsByteOrderAndFindsNamesWithoutRegardToCase)
 {
     ItemDefinitionList list;
     list.Insert(Named("M4"));
@@ -154,14 +154,27 @@ TEST(ItemDefinitionList, KeepsByteOrderAndFindsExactNames)
     EXPECT_STREQ(list.At(1).name, "M4");
     EXPECT_STREQ(list.At(2).name, "ak");
 
-    ASSERT_NE(list.Find("ak"), nullptr);
-    EXPECT_STREQ(list.Find("ak")->name, "ak");
-    EXPECT_EQ(list.Find("Ak"), nullptr);
-    EXPECT_EQ(list.Find("M"), nullptr);
-    EXPECT_EQ(list.Find("M4 "), nullptr);
+    const std::string longest(39, 'R');
+    list.Insert(Named(longest.c_str()));
+    const struct {
+        std::string query;
+        const char* found; // null: none
+    } cases[] = {
+        {"M4", "M4"}, {"m4", "M4"}, {"ak", "AK"}, {"Ak", "AK"}, {"AK", "AK"},
+        {std::string(39, 'r'), longest.c_str()}, {"M", nullptr}, {"M4 ", nullptr}, {"M44", nullptr}, {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        const ItemDefinition* found = list.Find(c.query.c_str());
+        if (!c.found) {
+            EXPECT_EQ(found, nullptr) << c.query;
+            continue;
+        }
+        ASSERT_NE(found, nullptr) << c.query;
+        EXPECT_STREQ(found->name, c.found) << "the first in the list's order answers " << c.query;
+    }
 
     EXPECT_EQ(ErrorText([&] { list.Insert(Named("M4")); }), "Duplicate item name for item M4");
-    EXPECT_EQ(list.Count(), 3u);
+    EXPECT_EQ(list.Count(), 4u);
 }
 
 class ItemDefinitionFileTest : public PackFileTest {};

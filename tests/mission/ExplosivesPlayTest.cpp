@@ -304,9 +304,9 @@ TEST_F(ExplosivesPlayTest, ATimedChargeIsDefusedByPickingItUpAndExplodesWhenLeft
     ASSERT_NE(timed, nullptr);
     sapper->SelectItem(timed);
     for (int i = 0; i < 6; ++i)
-        timed->UseSecondary(); // 10 s round to 0 s, then back to 10 s
+        timed->UseSecondary(false); // 10 s round to 0 s, then back to 10 s
     EXPECT_EQ(timed->Timer(), 0);
-    timed->UseSecondary();
+    timed->UseSecondary(false);
     EXPECT_EQ(timed->Timer(), 10);
 
     const auto bombs = [&] {

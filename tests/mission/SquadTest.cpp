@@ -583,6 +583,31 @@ TEST_F(SquadTest, ARespawnedSquadStandsAliveAtTheStartWithTheCameraOnItsSoldier)
     EXPECT_TRUE(mission->roster.localSquad->Contains(&second));
 }
 
+// A soldier taken over is seen in the mission's chosen view, first person or third, as the one
+// left was.
+TEST_F(SquadTest, HandingControlOverKeepsTheMissionsChosenView)
+{
+    MissionState* mission = StartMission();
+    ASSERT_NE(mission->roster.localSquad, nullptr) << Log();
+    Player& leader = *mission->roster.localSquad->GetMember(0);
+    Player& second = *mission->roster.localSquad->GetMember(1);
+    for (const int chosen : {0, 1}) {
+        SCOPED_TRACE(chosen);
+        mission->level.viewValue = chosen;
+        mission->RestoreChosenViewMode();
+        mission->ApplyViewModeRequest();
+        ASSERT_EQ(mission->roster.controlledCharacter, &leader);
+        ASSERT_EQ(leader.viewMode, chosen);
+        ASSERT_TRUE(leader.SwitchToSquadMember(1, mission->roster.localSquad, true));
+        mission->ApplyViewModeRequest();
+        ASSERT_EQ(mission->roster.controlledCharacter, &second);
+        EXPECT_EQ(second.viewMode, chosen);
+        ASSERT_TRUE(second.SwitchToSquadMember(0, mission->roster.localSquad, true));
+        mission->ApplyViewModeRequest();
+        EXPECT_EQ(leader.viewMode, chosen);
+    }
+}
+
 // A player slot owns one squad, whatever member places the squads already there fill; a squad that
 // arrives over the network takes the host's identifiers and is led by its owner's movement.
 TEST_F(SquadTest, EachPlayerSlotGetsOneSquadAndANetworkSquadTakesTheHostsIdentifiers)

@@ -63,18 +63,19 @@ TEST_F(PlayerTest, VoiceFoldersCountUpToEightAndAMissingFolderOrSetIsAnError)
     }
 
     MakeVoiceFolders(3);
-    voiceSets = {3};
-    try {
-        Player unvoiced(0, Player::kLocalHuman, nullptr, nullptr, "GameData/Models/us01");
-        FAIL() << "constructed with voice set 3 of 3";
-    } catch (const q3DError& error) {
-        EXPECT_STREQ(error.GetText(), "Invalid voice index for character Soldier0");
+    for (const int set : {3, -1, -4}) {
+        voiceSets = {set};
+        try {
+            Player unvoiced(0, Player::kLocalHuman, nullptr, nullptr, "GameData/Models/us01");
+            ADD_FAILURE() << "constructed with voice set " << set << " of 3";
+        } catch (const q3DError& error) {
+            EXPECT_STREQ(error.GetText(), "Invalid voice index for character Soldier0") << set;
+        }
     }
     EXPECT_EQ(PlayerVoices::GetSetCount(), 3);
-
-    voiceSets = {-4};
-    Player belowZero(0, Player::kLocalHuman, nullptr, nullptr, "GameData/Models/us01");
-    EXPECT_EQ(belowZero.GetVoiceSet(), 0);
+    voiceSets = {2};
+    Player lastSet(0, Player::kLocalHuman, nullptr, nullptr, "GameData/Models/us01");
+    EXPECT_EQ(lastSet.GetVoiceSet(), 2);
 }
 
 TEST_F(PlayerTest, AMissingModelFallsBackByNameAndAHighSlotIsStoredLessTen)

@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,8 +13,11 @@
 #include "items/ItemServices.h"
 #include "items/NoLevelItems.h"
 #include "items/projectiles/Bullet.h"
+#include "media/Sound3D.h"
+#include "tests/characters/LoopbackVoices.h"
 #include "tests/items/body/ItemFixture.h"
 #include "tests/support/ErrorText.h"
+#include "tools/demodata/writers/WaveWriter.h"
 
 namespace {
 
@@ -191,13 +195,71 @@ TEST_F(AutoRifleTest, ANewRifleFiresAtOnceButNotInTheFrameItsReloadWasAskedFor)
 TEST_F(AutoRifleTest, SingleShotFiresOnceAndEndsTheUseNextFrame)
 {
     AutoRifleItem& rifle = Arm(30, -1, 0.1f, 2);
-    ASSERT_TRUE(rifle.UseSecondary());
+    ASSERT_TRUE(rifle.UseSecondary(false));
     EXPECT_EQ(shots, 1);
     EXPECT_TRUE(rifle.IsInUse());
     Run(rifle, 10);
     EXPECT_EQ(shots, 1);
     EXPECT_FALSE(rifle.IsInUse());
     EXPECT_EQ(rifle.cartridges, 29);
+}
+
+// A single shot replayed from another machine is fired whatever the copy's rifle is doing (in
+// use, within its interval, reloading, empty); a shot of this machine waits for the rifle.
+TEST_F(AutoRifleTest, ASingleShotFromAnotherMachineIsFiredWhereTheCopyIsNotReady)
+{
+    AutoRifleItem& rifle = Arm(30, -1, 0.1f, 2);
+    const struct {
+        const char* name;
+        void (*make)(AutoRifleItem&);
+    } cases[] = {
+        {"in use and within its interval", [](AutoRifleItem& r) { ASSERT_TRUE(r.UseSecondary(false)); }},
+        {"reloading", [](AutoRifleItem& r) { r.timeSinceShot = 1.0f; r.cartridges = 5; ASSERT_TRUE(r.StartReload()); r.UpdateTransform(1.0f / 60.0f); }},
+        {"empty", [](AutoRifleItem& r) { r.timeSinceShot = 1.0f; r.cartridges = 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Run(rifle, 120);
+        c.make(rifle);
+        const int before = shots;
+        EXPECT_FALSE(rifle.UseSecondary(false));
+        EXPECT_EQ(shots, before);
+        EXPECT_TRUE(rifle.UseSecondary(true));
+        EXPECT_EQ(shots, before + 1);
+        EXPECT_GE(rifle.cartridges, 0);
+    }
+}
+
+// The automatic fire sound loops for as long as the trigger is held; the single shot sounds once.
+TEST_F(AutoRifleTest, TheAutomaticFireSoundLoopsWhileTheTriggerIsHeld)
+{
+    class HeardRifle : public AutoRifleItem {
+    public:
+        using AutoRifleItem::AutoRifleItem;
+        using AutoRifleItem::autoFireSound;
+        using AutoRifleItem::singleShotSound;
+    };
+    std::unique_ptr<SoundSystem> sound = OpenLoopbackSoundSystem();
+    ASSERT_NE(sound, nullptr);
+    Application::Instance()->SetSoundSystem(sound.get());
+    std::filesystem::create_directories("Sound/Rifle");
+    WriteFile("Sound/Rifle/auto.wav", WriteWave(std::vector<std::int16_t>(2205, 1000), 22050, 1));
+    auto* rifle = new HeardRifle(Define(RifleText("SMG", 30, -1, 0.1f, 2) +
+                                        "-\n-\nSound/Rifle/auto.wav\n-\n-\nSound/Rifle/auto.wav\n-\n"));
+    soldier->PickUpItem(rifle, true);
+    soldier->SelectItem(rifle);
+    rifle->timeSinceShot = 1.0f;
+    ASSERT_NE(rifle->autoFireSound, nullptr);
+    ASSERT_NE(rifle->singleShotSound, nullptr);
+    EXPECT_EQ(rifle->autoFireSound->loopCount, 0) << "without end";
+    EXPECT_EQ(rifle->singleShotSound->loopCount, 1);
+    ASSERT_TRUE(rifle->BeginUse(false));
+    ASSERT_NE(rifle->autoFireHandle, -1);
+    EXPECT_TRUE(rifle->autoFireSound->IsPlaying(rifle->autoFireHandle));
+    rifle->EndUse();
+    EXPECT_EQ(rifle->autoFireHandle, -1) << "letting go stops it";
+    soldier->DeleteInventory();
+    Application::Instance()->SetSoundSystem(nullptr);
 }
 
 TEST_F(AutoRifleTest, SuitabilityByDistanceAndAmmunition)

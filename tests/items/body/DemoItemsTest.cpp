@@ -69,12 +69,12 @@ TEST_F(DemoMapItemTest, TheRifleLaunchesItsGrenades)
     soldier.PickUpItem(rifle, true);
     soldier.SelectItem(rifle);
     EXPECT_EQ(rifle->grenades, 5);
-    ASSERT_TRUE(rifle->UseSecondary());
+    ASSERT_TRUE(rifle->UseSecondary(false));
     ASSERT_EQ(projectiles.size(), 1u);
     EXPECT_EQ(projectiles[0]->GetType(), Bullet::GrenadeType);
     EXPECT_EQ(rifle->grenades, 4);
     EXPECT_TRUE(rifle->holdAction);
-    EXPECT_FALSE(rifle->UseSecondary()); // the launcher is busy until the owner's action ends
+    EXPECT_FALSE(rifle->UseSecondary(false)); // the launcher is busy until the owner's action ends
     std::vector<std::uint8_t> buffer(256);
     SaveStream out = SaveStream::OnMemory(buffer.data(), 256);
     rifle->Save(&out);
@@ -86,6 +86,16 @@ TEST_F(DemoMapItemTest, TheRifleLaunchesItsGrenades)
         rifle->UpdateTransform(0.02f);
     }
     EXPECT_FALSE(rifle->holdAction);
+
+    // A launch replayed from another machine goes whatever the copy's launcher is doing, and a
+    // copy whose count ran out keeps none below nothing.
+    rifle->grenades = 1;
+    for (int launch = 0; launch < 2; ++launch) {
+        EXPECT_TRUE(rifle->UseSecondary(true)) << "launch " << launch;
+        EXPECT_TRUE(rifle->holdAction);
+    }
+    EXPECT_EQ(projectiles.size(), 3u);
+    EXPECT_EQ(rifle->grenades, 0);
 }
 
 TEST_F(DemoMapItemTest, SoldierFiresTheDemoRifleAtAnother)

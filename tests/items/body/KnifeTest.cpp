@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "characters/body/AnimationController.h"
 #include "characters/level/RunningLevel.h"
 #include "characters/objects/SoundingItem.h"
 #include "engine/core/RandomMT.h"
@@ -65,8 +66,20 @@ protected:
         return Add(Vector3(std::sin(a) * distance, 0, std::cos(a) * distance));
     }
 
+    // A knife of a definition without sounds: reach 50, a 0.6 s fire interval; null on failure.
+    KnifeItem* MakeKnife()
+    {
+        const std::string text = "Knife\nA knife\n-\n0.5\n0\n0\n1\n0\nMelee\nUnarmed\n@\n@\n@\nN/A\n"
+                                 "1\n1\n0\n1\n0\n0\n5\n5\n50\n0.6\n1\n0\n0\nBip01 R Hand\nnone\n10\n20\n50\n";
+        std::filesystem::create_directories("Defs");
+        WriteFile("Defs/knife.idf", std::vector<std::uint8_t>(text.begin(), text.end()));
+        EXPECT_TRUE(LoadItemDefinition("Defs/knife.idf", definition));
+        return dynamic_cast<KnifeItem*>(CreateItemFromDefinition(&definition, "Knife"));
+    }
+
     std::vector<std::unique_ptr<Character>> people;
     std::vector<Character*> everyone;
+    ItemDefinition definition;
     Character* attacker = nullptr;
     bool mastery = false;
     int counters[6] = {};
@@ -116,13 +129,7 @@ TEST_F(KnifeTest, UnawareVictimDiesAndAnEmptyRangeGivesItsLowValue)
 
 TEST_F(KnifeTest, KnifeFromItsDefinitionStabsOnce)
 {
-    const std::string text = "Knife\nA knife\n-\n0.5\n0\n0\n1\n0\nMelee\nUnarmed\n@\n@\n@\nN/A\n"
-                             "1\n1\n0\n1\n0\n0\n5\n5\n50\n0.6\n1\n0\n0\nBip01 R Hand\nnone\n10\n20\n50\n";
-    std::filesystem::create_directories("Defs");
-    WriteFile("Defs/knife.idf", std::vector<std::uint8_t>(text.begin(), text.end()));
-    ItemDefinition definition;
-    ASSERT_TRUE(LoadItemDefinition("Defs/knife.idf", definition));
-    auto* knife = dynamic_cast<KnifeItem*>(CreateItemFromDefinition(&definition, "Knife"));
+    KnifeItem* knife = MakeKnife();
     ASSERT_NE(knife, nullptr);
     EXPECT_TRUE(knife->IsMelee());
     EXPECT_FLOAT_EQ(knife->GetSuitability(3, 1.0f), 1.0f);
@@ -187,4 +194,30 @@ TEST_F(KnifeTest, UsedOnSomethingTheKnifeSoundsWhereItsUserStands)
         EXPECT_EQ(knife->stabHandle, -1) << "no stab: nobody is hurt";
     }
     Application::Instance()->SetSoundSystem(nullptr);
+}
+
+// A stab restarts the arms' channels and leaves an action its user is locked in running: the
+// stab's own action follows from the knife's update once the lock is over.
+TEST_F(KnifeTest, AStabRestartsTheArmsAndDoesNotCutALockedActionShort)
+{
+    KnifeItem* knife = MakeKnife();
+    ASSERT_NE(knife, nullptr);
+    attacker->PickUpItem(knife, true);
+    attacker->SelectItem(knife);
+    AnimationController* arms = attacker->GetAnimation();
+    ASSERT_NE(arms, nullptr);
+    for (const int locked : {40, 0}) {
+        SCOPED_TRACE(locked);
+        knife->UpdateTransform(1.0f);
+        ASSERT_TRUE(attacker->StartAction(locked, true));
+        for (int channel : {2, 3, 4})
+            arms->Request(channel, 12);
+        arms->Update(0.0f);
+        ASSERT_TRUE(knife->BeginUse(false));
+        for (int channel : {2, 3, 4})
+            EXPECT_FALSE(arms->IsPlaying(channel)) << "channel " << channel;
+        EXPECT_EQ(attacker->currentAction, locked) << "the stab itself starts no action";
+        knife->UpdateTransform(0.02f);
+        EXPECT_EQ(attacker->currentAction, locked == 0 ? 8 : locked) << "the knife's use starts the stab unforced";
+    }
 }
