@@ -199,6 +199,65 @@ TEST_F(ExplosivesPlayTest, TheLeaderLaysHisChargeAndSetsItOffWithSecondaryFire)
                                                     charge->position.z - leader->position.z);
 }
 
+// A charge's cone is the half-angle in radians its definition gives, about the direction its layer
+// faced: a soldier ahead of it is hurt, one off to its side only when the cone is wide enough to
+// take him in (0 is every way).
+TEST_F(ExplosivesPlayTest, AChargesConeIsInRadiansAboutItsDirection)
+{
+    Player* leader = mission->roster.localSquad->GetLeader();
+    Player* sapper = Sapper();
+    ASSERT_NE(sapper, nullptr);
+    const auto standOnGround = [&](Player* soldier, const Vector3& at) {
+        Vector3 spot = at;
+        const float ground = mission->GetGroundHeight(spot + Vector3(0.0f, 50.0f, 0.0f));
+        ASSERT_LT(ground, 1.0e30f);
+        spot.y = ground + soldier->radii.y;
+        soldier->position = spot;
+        soldier->health = 100000;
+    };
+    // The angle off the charge's direction (+x) at which the blast meets the soldier.
+    const auto angleOff = [](Player* soldier, const Vector3& centre) {
+        Vector3 target;
+        soldier->GetAimPoint(0, &target);
+        target.y += 1.0f;
+        const Vector3 offset = target - centre;
+        return std::acos(std::clamp(offset.x / offset.Length(), -1.0f, 1.0f));
+    };
+    const struct {
+        const char* what;
+        bool narrow, wide;
+        bool besideHurt;
+    } cases[] = {{"between the two", true, false, false}, {"wider than both", false, true, true},
+                 {"every way", false, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* charge = dynamic_cast<RemoteExplosiveItem*>(mission->CreateItem("Remote Charge"));
+        ASSERT_NE(charge, nullptr);
+        ASSERT_TRUE(leader->PickUpItem(charge, true));
+        leader->MoveTo(leader->position.x + 40.0f, leader->position.y + 4.0f, leader->position.z);
+        Turn(10);
+        leader->SelectItem(charge);
+        ASSERT_EQ(charge->owner, nullptr);
+        ASSERT_TRUE(Loose(charge));
+        // Facing along +x: the sapper 3 units ahead, the leader 3 to the side.
+        charge->SetChargePosition(Vector3(1.0f, 0.0f, 0.0f));
+        ASSERT_NO_FATAL_FAILURE(standOnGround(sapper, charge->position + Vector3(3.0f, 0.0f, 0.0f)));
+        ASSERT_NO_FATAL_FAILURE(standOnGround(leader, charge->position + Vector3(0.0f, 0.0f, 3.0f)));
+        Turn(2); // their bodies drawn where they now stand, the aim points with them
+        const Vector3 centre = charge->position - Vector3(2.0f, 0.0f, 0.0f);
+        const float ahead = angleOff(sapper, centre), beside = angleOff(leader, centre);
+        ASSERT_LT(ahead + 0.3f, beside);
+        ASSERT_LT(beside + 0.3f, 3.1f);
+        const float cone = c.narrow ? 0.5f * (ahead + beside) : c.wide ? beside + 0.3f : 0.0f;
+        const_cast<ExplosiveParameters&>(charge->Parameters()).coneAngle = cone;
+        Click(SDL_BUTTON_RIGHT);
+        ASSERT_TRUE(!Loose(charge) || charge->HasGoneOff()) << "the charge was not set off";
+        EXPECT_LT(sapper->health, 100000) << "ahead at " << ahead << " rad, cone " << cone;
+        EXPECT_EQ(leader->health < 100000, c.besideHurt) << "beside at " << beside << " rad, cone " << cone;
+        Turn(3);
+    }
+}
+
 // A charge laid against the bunker's long wall, the bunker made destroyable for the case: the
 // wall's middle stands beyond the blast's reach, yet the blast meets the wall itself and wears it
 // down.
