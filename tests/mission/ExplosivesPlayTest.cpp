@@ -16,6 +16,7 @@
 #include "engine/font/BitmapFont.h"
 #include "engine/mesh/qMesh.h"
 #include "items/ItemModelCache.h"
+#include "items/ItemServices.h"
 #include "items/events/AirStrike.h"
 #include "items/events/AirStrikeItem.h"
 #include "items/events/ScheduledEvent.h"
@@ -29,6 +30,7 @@
 #include "mission/rules/Squad.h"
 #include "platform/os/Messages.h"
 #include "platform/os/Window.h"
+#include "engine/camera/Camera.h"
 #include "renderer/Device.h"
 #include "world/World.h"
 #include "world/map/MapDescription.h"
@@ -389,6 +391,39 @@ TEST_F(ExplosivesPlayTest, ATimedChargeIsDefusedByPickingItUpAndExplodesWhenLeft
     Turn(11 * 30);
     EXPECT_EQ(bombs(), 0);
     EXPECT_FALSE(Loose(timed));
+}
+
+// A mine of the field goes off under the player's soldier only when it is one the player sees: one
+// behind the camera is not measured at all.
+TEST_F(ExplosivesPlayTest, AFieldMineBehindTheCameraDoesNotGoOff)
+{
+    MineFieldItem* field = nullptr;
+    for (CarriedItem* item : mission->level.looseItems)
+        if (auto* found = dynamic_cast<MineFieldItem*>(item))
+            field = found;
+    ASSERT_NE(field, nullptr);
+    std::vector<Vector3> mines;
+    field->LayOut(mines);
+    ASSERT_FALSE(mines.empty());
+    Camera* camera = ItemsCamera();
+    ASSERT_NE(camera, nullptr);
+    Player* leader = mission->roster.localSquad->GetLeader();
+    ASSERT_EQ(leader, mission->roster.controlledCharacter);
+    const Vector3 mine = mines[0];
+    leader->position = mine + Vector3(1.0f, leader->radii.y, 0.0f);
+    const struct {
+        const char* what;
+        float cameraX; // the camera looks along +x from here, relative to the mine
+        bool goesOff;
+    } cases[] = {{"behind the camera", 10.0f, false}, {"before the camera", -10.0f, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        camera->world = Matrix4();
+        camera->world.m[8] = 1.0f, camera->world.m[9] = 0.0f, camera->world.m[10] = 0.0f;
+        camera->world.m[12] = mine.x + c.cameraX, camera->world.m[13] = mine.y + 5.0f, camera->world.m[14] = mine.z;
+        EXPECT_EQ(field->TriggerBy(leader), c.goesOff);
+        EXPECT_EQ(field->GoneOff()[0], c.goesOff ? 1 : 0);
+    }
 }
 
 // A bomb whose placer is gone goes off as one of middling skill: 5000 within 50 units, all round.
