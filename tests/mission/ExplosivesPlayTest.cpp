@@ -514,6 +514,46 @@ TEST_F(ExplosivesPlayTest, ALaidMineArmsAfterASecondSparesItsPlacerAndIsArmedWhe
     copy.reset();
 }
 
+// While a called strike flies in, the caller's team reads its warning among the frame's ordinary
+// messages, not in the middle of the screen.
+TEST_F(ExplosivesPlayTest, TheCallersTeamReadsTheStrikesWarningAmongTheMessages)
+{
+    Player* leader = mission->roster.localSquad->GetLeader();
+    auto* radio = Carried<AirStrikeItem>(leader);
+    ASSERT_NE(radio, nullptr);
+    Press(ItemKey(leader, radio));
+    Turn();
+    ASSERT_EQ(leader->GetHeldItem(), radio);
+    Click(SDL_BUTTON_LEFT);
+    ASSERT_EQ(ScheduledEventList::Count(), 1) << programrun::ReadFile("q3D.log");
+    for (int i = 0; i < mission->roster.localSquad->GetMemberCount(); ++i)
+        mission->roster.localSquad->GetMember(i)->health = 100000;
+    const auto warned = [] {
+        for (const Application::Notice& notice : Application::Instance()->GetNotices())
+            if (notice.text.starts_with("Airstrike in ") || notice.text.starts_with("You have "))
+                return true;
+        return false;
+    };
+    auto* strike = dynamic_cast<AirStrike*>(ScheduledEventList::At(0));
+    ASSERT_NE(strike, nullptr);
+    // The frame's messages are gone once the frame is drawn: the strike is drawn once more here
+    // and its message read before the next frame.
+    bool seen = false;
+    for (int frame = 0; frame < 30 * 15 && !seen && ScheduledEventList::Count() > 0; ++frame) {
+        Turn();
+        if (ScheduledEventList::Count() == 0)
+            break;
+        strike->Draw(Application::Instance()->GetDevice());
+        seen = warned();
+        if (seen) {
+            const char* centre = Application::Instance()->GetCenterMessage();
+            EXPECT_FALSE(centre && (std::strncmp(centre, "Airstrike in ", 13) == 0 ||
+                                    std::strncmp(centre, "You have ", 9) == 0));
+        }
+    }
+    EXPECT_TRUE(seen) << "no warning while the strike flew in";
+}
+
 // In a game played alone explosions hurt friends too, and so a squad mate walking onto the mine
 // another member laid sets it off; its placer still walks over it.
 TEST_F(ExplosivesPlayTest, ASquadMateWalkingOntoAnotherMembersArmedMineSetsItOff)
