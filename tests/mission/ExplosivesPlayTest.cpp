@@ -589,6 +589,69 @@ TEST_F(ExplosivesPlayTest, ASquadMateWalkingOntoAnotherMembersArmedMineSetsItOff
                            << std::hypot(leader->position.x - laid.x, leader->position.z - laid.z) << " units from it";
 }
 
+// A laid mine measures only the characters in its own terrain cell and those next to it, however
+// far its trigger radius reaches: a soldier walking two cells off is passed over, and sets it off
+// as he comes into the next cell.
+TEST_F(ExplosivesPlayTest, ALaidMineMeasuresOnlyTheCellsAroundItsOwn)
+{
+    Player* leader = mission->roster.localSquad->GetLeader();
+    Player* sapper = mission->roster.localSquad->GetMember(1);
+    ASSERT_EQ(leader, mission->roster.controlledCharacter);
+    APMineItem* mine = nullptr;
+    ASSERT_NO_FATAL_FAILURE(LayArmedMineAway(sapper, mine));
+    World* world = mission->level.world;
+    ASSERT_NE(world, nullptr);
+    const int reach = std::max(1, int(10.0f / world->cellSize));
+    int column = 0, row = 0;
+    world->WorldToCell(mine->position.x, mine->position.z, column, row);
+    const auto cellsOff = [&](float x) {
+        int c = 0, r = 0;
+        world->WorldToCell(x, mine->position.z, c, r);
+        return std::abs(c - column);
+    };
+    // The nearest point along x, either way, beyond the reach in cells.
+    float near = 1.0e9f, side = 1.0f;
+    for (const float sign : {1.0f, -1.0f})
+        for (float d = 0.25f; d < near; d += 0.25f)
+            if (cellsOff(mine->position.x + sign * d) > reach) {
+                near = d, side = sign;
+                break;
+            }
+    ASSERT_LT(near + 1.0f, 20.0f) << "cells of " << world->cellSize;
+    const_cast<ExplosiveParameters&>(mine->Parameters()).triggerRadius = 25.0f;
+    leader->MoveTo(mine->position.x + side * (near + 1.0f), mine->position.y + 4.0f, mine->position.z);
+    const auto face = [&](float sign) {
+        float best = -2.0f, facing = 0.0f;
+        for (float yaw : {0.0f, 1.5707964f, 3.1415927f, -1.5707964f}) {
+            leader->SetYaw(yaw);
+            if (sign * leader->rotation.m[6] > best) {
+                best = sign * leader->rotation.m[6];
+                facing = yaw;
+            }
+        }
+        leader->SetYaw(facing);
+    };
+    // Away from the mine, two cells off: passed over.
+    face(side);
+    scriptedinput::PushKey(window->GetSdlWindow(), SDL_SCANCODE_W, true);
+    Turn(10);
+    scriptedinput::PushKey(window->GetSdlWindow(), SDL_SCANCODE_W, false);
+    Turn();
+    EXPECT_FALSE(mine->HasGoneOff());
+    EXPECT_GT(cellsOff(leader->position.x), reach);
+    // Back towards it: it goes off as he comes into the next cell.
+    face(-side);
+    scriptedinput::PushKey(window->GetSdlWindow(), SDL_SCANCODE_W, true);
+    int cells = 0;
+    for (int i = 0; i < 90 && !mine->HasGoneOff(); ++i) {
+        cells = cellsOff(leader->position.x);
+        Turn();
+    }
+    scriptedinput::PushKey(window->GetSdlWindow(), SDL_SCANCODE_W, false);
+    EXPECT_TRUE(mine->HasGoneOff());
+    EXPECT_LE(cells, reach + 1);
+}
+
 // A mine of the exact box test measures a soldier just brought back for a new life where he was
 // set, not 3 units above it where the respawn puts him until his own update has settled him.
 TEST_F(ExplosivesPlayTest, AnExactBoxMineMeasuresASoldierJustBroughtBackWhereHeWasSet)
