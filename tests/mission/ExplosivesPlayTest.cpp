@@ -139,6 +139,20 @@ protected:
         ASSERT_FALSE(mine->HasGoneOff()) << "the squad stood far off";
     }
 
+    // Of the four quarter turns, the one whose forward points most along +x (sign 1) or -x (-1).
+    static void FaceAlongX(Player* soldier, float sign)
+    {
+        float best = -2.0f, facing = 0.0f;
+        for (float yaw : {0.0f, 1.5707964f, 3.1415927f, -1.5707964f}) {
+            soldier->SetYaw(yaw);
+            if (sign * soldier->rotation.m[6] > best) {
+                best = sign * soldier->rotation.m[6];
+                facing = yaw;
+            }
+        }
+        soldier->SetYaw(facing);
+    }
+
     // The numbered item key ("Select Item n", keys 4 to 8) that reaches the item.
     static SDL_Scancode ItemKey(const Character* character, const CarriedItem* wanted)
     {
@@ -565,16 +579,7 @@ TEST_F(ExplosivesPlayTest, ASquadMateWalkingOntoAnotherMembersArmedMineSetsItOff
     APMineItem* mine = nullptr;
     ASSERT_NO_FATAL_FAILURE(LayArmedMineAway(sapper, mine));
     leader->MoveTo(mine->position.x - 12.0f, mine->position.y + 4.0f, mine->position.z);
-    // Facing it: of the four quarter turns, the one whose forward points most along +x.
-    float best = -2.0f, facing = 0.0f;
-    for (float yaw : {0.0f, 1.5707964f, 3.1415927f, -1.5707964f}) {
-        leader->SetYaw(yaw);
-        if (leader->rotation.m[6] > best) {
-            best = leader->rotation.m[6];
-            facing = yaw;
-        }
-    }
-    leader->SetYaw(facing);
+    FaceAlongX(leader, 1.0f);
     Turn(20);
     ASSERT_GT((leader->GetPointInFront(0.0f) - mine->position).LengthSquared(), 36.0f);
     EXPECT_FALSE(mine->HasGoneOff());
@@ -620,19 +625,8 @@ TEST_F(ExplosivesPlayTest, ALaidMineMeasuresOnlyTheCellsAroundItsOwn)
     ASSERT_LT(near + 1.0f, 20.0f) << "cells of " << world->cellSize;
     const_cast<ExplosiveParameters&>(mine->Parameters()).triggerRadius = 25.0f;
     leader->MoveTo(mine->position.x + side * (near + 1.0f), mine->position.y + 4.0f, mine->position.z);
-    const auto face = [&](float sign) {
-        float best = -2.0f, facing = 0.0f;
-        for (float yaw : {0.0f, 1.5707964f, 3.1415927f, -1.5707964f}) {
-            leader->SetYaw(yaw);
-            if (sign * leader->rotation.m[6] > best) {
-                best = sign * leader->rotation.m[6];
-                facing = yaw;
-            }
-        }
-        leader->SetYaw(facing);
-    };
     // Away from the mine, two cells off: passed over.
-    face(side);
+    FaceAlongX(leader, side);
     scriptedinput::PushKey(window->GetSdlWindow(), SDL_SCANCODE_W, true);
     Turn(10);
     scriptedinput::PushKey(window->GetSdlWindow(), SDL_SCANCODE_W, false);
@@ -640,7 +634,7 @@ TEST_F(ExplosivesPlayTest, ALaidMineMeasuresOnlyTheCellsAroundItsOwn)
     EXPECT_FALSE(mine->HasGoneOff());
     EXPECT_GT(cellsOff(leader->position.x), reach);
     // Back towards it: it goes off as he comes into the next cell.
-    face(-side);
+    FaceAlongX(leader, -side);
     scriptedinput::PushKey(window->GetSdlWindow(), SDL_SCANCODE_W, true);
     int cells = 0;
     for (int i = 0; i < 90 && !mine->HasGoneOff(); ++i) {
