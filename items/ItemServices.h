@@ -53,7 +53,8 @@ public:
     // Whether a map object carries a destroyable prop (grenades fly through such windows).
     virtual bool IsDestroyable(MapObject* object) = 0;
     // The mission's explosion: damage falling off to the radius, from the source character and
-    // item (0xFFFF none), within the cone of the direction (angle 180 = every way).
+    // item (0xFFFF none), within the cone of the direction (half-angle in radians, 0 = every way;
+    // 180 is wider than any angle, and so every way too).
     virtual void ApplyExplosion(const Vector3& centre, int damage, float radius, Character* source, bool flag,
                                 std::uint16_t sourceItem, const Vector3& direction, float angle) = 0;
     // An event the AI notices: the noise of a shot or a blast.

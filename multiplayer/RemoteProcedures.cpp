@@ -138,12 +138,12 @@ void OnCMTP(const RpcCall& call)
         Relay("CMTP", call);
 }
 
-// A laid charge's blast direction from the machine of the player who laid it. The host alone
-// takes it, and passes it on; a client leaves the host's copy alone (its charge faces the way its
-// layer stood).
+// A laid charge's blast direction from the machine of the player who laid it: the host takes it
+// and passes it on, and every client takes the host's copy, so the blast faces the same way on
+// every machine.
 void OnSCMD(const RpcCall& call)
 {
-    if (call.deliveredBy != InterfaceKind::Server || !NetworkServer::IsActive())
+    if (IsHostsOwnCopy(call))
         return;
     if (call.bitLength != 14 * 8) {
         LogRefused("SCMD", call);

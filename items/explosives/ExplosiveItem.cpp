@@ -9,7 +9,6 @@
 #include "characters/level/LevelScene.h"
 #include "characters/level/NetworkSession.h"
 #include "characters/level/RunningLevel.h"
-#include "engine/core/LocalRandom.h"
 #include "engine/core/EngineLog.h"
 #include "engine/core/RandomMT.h"
 #include "engine/core/q3DError.h"
@@ -222,7 +221,9 @@ bool ExplosiveItem::PlayExplosionSound()
 {
     if (!explosionSound && !explosionSoundTried) {
         explosionSoundTried = true;
-        const std::string& name = parameters.sounds[LocalRandom() % std::uint32_t(parameters.soundCount)];
+        // Every machine sets the explosive off and draws here once, after its damage roll: the
+        // shared generator stays in step.
+        const std::string& name = parameters.sounds[std::uint32_t(randomMT()) % std::uint32_t(parameters.soundCount)];
         auto sound = std::make_unique<Sound3D>();
         if (sound->Create(Application::Instance()->GetSoundSystem(), name.c_str()) < 0) {
             LogToEngine("Can't load %s: %s", name.c_str(), sound->GetErrorText());

@@ -123,17 +123,32 @@ void MineFieldItem::LayOut(std::vector<Vector3>& out, std::vector<float>* turnsO
         }
 }
 
-bool MineFieldItem::TriggerAt(const Vector3& point)
+bool MineFieldItem::InSight(const Camera* camera, std::size_t k, const Vector3& eye, float sight) const
 {
-    if (pending || grid.halfSize == 0.0f)
+    if (camera && MineBehindCamera(*camera, points[k]))
+        return false;
+    const float limit = goneOff[k] ? 3600.0f : sight * sight;
+    return (points[k] - eye).LengthSquared() <= limit;
+}
+
+bool MineFieldItem::TriggerBy(Character* local)
+{
+    if (pending || grid.halfSize == 0.0f || !local)
+        return false;
+    // Only the mines the soldier sees go off: none beyond his explosives reach, none behind the
+    // camera.
+    const float sight = 40.0f * ItemsGetSkill(local, kExplosivesSkill);
+    if (!SquadWithin(local, sight + grid.halfSize))
         return false;
     if (points.size() != goneOff.size())
         LayOut(points, &turns);
+    const Camera* camera = ItemsCamera();
     for (std::size_t k = 0; k < points.size(); ++k) {
-        if (goneOff[k])
+        if (goneOff[k] || !InSight(camera, k, local->position, sight))
             continue;
-        // Measured flat: a character's position stands above its feet, the mine lies on the ground.
-        const Vector3 d = points[k] - point;
+        // Measured flat: a character's position stands 2 to 3 units above his feet, the mine lies
+        // on the ground, and in space no soldier would ever come within 2 units of one.
+        const Vector3 d = points[k] - local->position;
         if (d.x * d.x + d.z * d.z < 4.0f) {
             goneOff[k] = 1;
             pending = true;
@@ -158,12 +173,10 @@ void MineFieldItem::Draw(Device* device)
         LayOut(points, &turns);
     Camera* camera = ItemsCamera();
     for (std::size_t k = 0; k < points.size(); ++k) {
-        if (camera && MineBehindCamera(*camera, points[k]))
+        if (!InSight(camera, k, local->position, sight))
             continue;
         const float distanceSquared = (points[k] - local->position).LengthSquared();
         const float limit = goneOff[k] ? 3600.0f : sight * sight;
-        if (distanceSquared > limit)
-            continue;
         SharedMeshNode* node = goneOff[k] ? crater.get() : (grid.visibleMines ? worldModel.get() : nullptr);
         const float fade = MineFade(limit, distanceSquared, sight);
         if (!node || !node->GetMesh() || fade <= 0.0f)
@@ -194,7 +207,7 @@ void MineFieldItem::UpdateTransform(float elapsed)
     if (!pending)
         if (Character* local = RunningLevel::Scene().CurrentPlayer())
             if (local->health > 0)
-                TriggerAt(local->position);
+                TriggerBy(local);
     if (pending)
         Blast();
 }

@@ -7,6 +7,8 @@
 #include "items/Item.h"
 #include "items/explosives/ExplosiveRules.h"
 
+class Camera;
+
 class Sound3D;
 
 // A square of buried mines the level lays ("Mine Field"): a grid around the item's position, each
@@ -40,15 +42,18 @@ public:
 
     // Where each mine of the grid lies, row by row, with the turn fraction of each.
     void LayOut(std::vector<Vector3>& points, std::vector<float>* turns = nullptr) const;
-    // Sets off the first intact mine within 2 units of the point, when no blast is pending; true
-    // when one went off.
-    bool TriggerAt(const Vector3& point);
+    // Sets off the first intact mine the local soldier sees (as the draw does) within 2 units of
+    // him, when no blast is pending; true when one went off.
+    bool TriggerBy(Character* local);
 
 private:
     void Blast();
     // Whether the local character or a member of the local player's squad stands within reach of
     // the field's centre: the field is drawn only then.
     bool SquadWithin(Character* local, float reach) const;
+    // Whether mine k is drawn for a soldier at the eye with this sight: not behind the camera, and
+    // within sight (60 units for a crater).
+    bool InSight(const Camera* camera, std::size_t k, const Vector3& eye, float sight) const;
 
     MineFieldGrid grid;
     std::vector<std::uint8_t> goneOff;

@@ -1,5 +1,8 @@
 #include "items/explosives/MineItems.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "characters/body/Character.h"
 #include "characters/level/NetworkSession.h"
 #include "characters/level/RunningLevel.h"
@@ -7,6 +10,7 @@
 #include "engine/core/MathConstants.h"
 #include "engine/mesh/qMesh.h"
 #include "items/ItemDefinition.h"
+#include "world/World.h"
 
 ATMineItem::ATMineItem(const ItemDefinition& definition)
 {
@@ -110,11 +114,21 @@ void APMineItem::UpdateTransform(float elapsed)
     }
     if (!block.goneOff && !owner && armed) {
         Character* placer = Placer();
+        // Only characters within a few terrain cells of the mine are measured at all.
+        World* world = World::Current();
+        const int reach = world && world->cellSize > 0.0f ? std::max(1, int(10.0f / world->cellSize)) : 1;
+        int column = 0, row = 0;
+        if (world)
+            world->WorldToCell(position.x, position.z, column, row);
         for (Character* character : RunningLevel::Scene().Characters()) {
             if (block.goneOff)
                 break;
-            if ((character->position - position).LengthSquared() > 400.0f)
-                continue;
+            if (world) {
+                int theirColumn = 0, theirRow = 0;
+                world->WorldToCell(character->position.x, character->position.z, theirColumn, theirRow);
+                if (std::abs(theirColumn - column) > reach || std::abs(theirRow - row) > reach)
+                    continue;
+            }
             if (TriggeredBy(character, placer))
                 Detonate(true);
         }

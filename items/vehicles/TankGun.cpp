@@ -132,9 +132,10 @@ bool TankGun::Step(float elapsed)
                     step = -step;
             }
         }
-        const float elevation = std::clamp(gunElevation + step, kHighestElevation, kLowestElevation);
-        if (elevation != gunElevation) {
-            gunElevation = elevation;
+        // A target beyond the elevation limits is never reached: the gun stays at its limit, still
+        // turning, and only a forced shot goes off.
+        if (step != 0.0f) {
+            gunElevation = std::clamp(gunElevation + step, kHighestElevation, kLowestElevation);
             gunForward = GunDirectionInBody();
             turretMoving = true;
         } else {

@@ -307,6 +307,9 @@ bool TankVehicleItem::OnKeyDown(int key)
 void TankVehicleItem::SetNetworkTurretState(const Vector3& targetDirection, const Vector3& point, bool follow)
 {
     gun.targetDirection = targetDirection;
+    // A turret at rest turns to the new aim here as on the gunner's machine.
+    gun.turretAligned = false;
+    gun.gunAligned = false;
     targetPoint = point;
     tracking = follow;
 }

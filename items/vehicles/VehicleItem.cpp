@@ -275,7 +275,8 @@ void VehicleItem::LoadModel(const char* filePath)
     const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
     const std::string altPath = hasExtension ? modelPath.substr(0, dot) + "-alt" + modelPath.substr(dot)
                                              : modelPath + "-alt";
-    if (PackFileExists(altPath.c_str())) {
+    // Found as every other data file is: a loose file first, then the open archives.
+    if (PackFileCanOpen(altPath.c_str())) {
         alternateNode = std::make_unique<MeshNode>();
         alternateNode->Load(device, altPath.c_str(), nullptr, 0);
         alternateMesh = alternateNode->GetMesh();

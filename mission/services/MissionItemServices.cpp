@@ -86,9 +86,9 @@ void MissionItemServices::ApplyExplosion(const Vector3& centre, int damage, floa
                                          bool shieldTest, std::uint16_t sourceItem, const Vector3& direction,
                                          float angle)
 {
-    // The items' cone is in degrees and 180 is every way; here 0 is the plain sphere.
-    const float cone = angle >= 180.0f || angle <= 0.0f ? 0.0f : angle * 0.017453292f;
-    host.ApplyExplosion(centre, damage, radius, source, shieldTest, sourceItem, direction, cone);
+    // The cone is in radians, as the explosives' definitions give it; the grenades' 180 is wider
+    // than any angle and so every way.
+    host.ApplyExplosion(centre, damage, radius, source, shieldTest, sourceItem, direction, angle);
 }
 
 void MissionItemServices::AddEvent(const Vector3& position, float radius, Character* source, float value, bool flag)

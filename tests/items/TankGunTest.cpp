@@ -56,25 +56,38 @@ TEST(TankGunTest, TheTurretTraversesAtItsRateToEitherSide)
 
 TEST(TankGunTest, TheGunElevatesWithinItsLimits)
 {
+    // A target beyond a limit leaves the gun there, still turning: it never counts as aligned, and
+    // only a forced shot goes off.
     const struct {
         Vector3 target;
         float elevation;
+        bool reached;
     } cases[] = {
-        {{0.0f, 10.0f, 1.0f}, TankGun::kHighestElevation},
-        {{0.0f, -10.0f, 1.0f}, TankGun::kLowestElevation},
-        {{0.0f, std::tan(0.3f), 1.0f}, -0.3f},
-        {{0.0f, -std::tan(0.1f), 1.0f}, 0.1f},
+        {{0.0f, 10.0f, 1.0f}, TankGun::kHighestElevation, false},
+        {{0.0f, -10.0f, 1.0f}, TankGun::kLowestElevation, false},
+        {{0.0f, std::tan(0.3f), 1.0f}, -0.3f, true},
+        {{0.0f, -std::tan(0.1f), 1.0f}, 0.1f, true},
         // Behind and above: the turret turns first, then the gun rises.
-        {{0.0f, std::tan(0.3f), -1.0f}, -0.3f},
+        {{0.0f, std::tan(0.3f), -1.0f}, -0.3f, true},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.target.y);
         TankGun gun;
         gun.AimAt(c.target);
         StepUntilAligned(gun);
-        ASSERT_TRUE(gun.turretAligned && gun.gunAligned);
-        EXPECT_NEAR(gun.gunElevation, c.elevation, 0.011f) << c.target.y;
+        EXPECT_TRUE(gun.turretAligned);
+        EXPECT_EQ(gun.gunAligned, c.reached);
+        EXPECT_EQ(gun.turretMoving, !c.reached);
+        EXPECT_NEAR(gun.gunElevation, c.elevation, 0.011f);
         EXPECT_GE(gun.gunElevation, TankGun::kHighestElevation);
         EXPECT_LE(gun.gunElevation, TankGun::kLowestElevation);
+        gun.lockTimer = 0.0f;
+        gun.BeginUse(false, false);
+        EXPECT_EQ(gun.Step(kStep), c.reached) << "an unforced shot";
+        if (!c.reached) {
+            ASSERT_TRUE(gun.BeginUse(true, false));
+            EXPECT_TRUE(gun.Step(kStep)) << "a forced shot";
+        }
     }
     // The gun's line meets a reachable target.
     TankGun gun;

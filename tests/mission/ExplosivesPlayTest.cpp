@@ -16,6 +16,7 @@
 #include "engine/font/BitmapFont.h"
 #include "engine/mesh/qMesh.h"
 #include "items/ItemModelCache.h"
+#include "items/ItemServices.h"
 #include "items/events/AirStrike.h"
 #include "items/events/AirStrikeItem.h"
 #include "items/events/ScheduledEvent.h"
@@ -29,6 +30,7 @@
 #include "mission/rules/Squad.h"
 #include "platform/os/Messages.h"
 #include "platform/os/Window.h"
+#include "engine/camera/Camera.h"
 #include "renderer/Device.h"
 #include "engine/core/HitResult.h"
 #include "world/PickResult.h"
@@ -139,6 +141,20 @@ protected:
         ASSERT_FALSE(mine->HasGoneOff()) << "the squad stood far off";
     }
 
+    // Of the four quarter turns, the one whose forward points most along +x (sign 1) or -x (-1).
+    static void FaceAlongX(Player* soldier, float sign)
+    {
+        float best = -2.0f, facing = 0.0f;
+        for (float yaw : {0.0f, 1.5707964f, 3.1415927f, -1.5707964f}) {
+            soldier->SetYaw(yaw);
+            if (sign * soldier->rotation.m[6] > best) {
+                best = sign * soldier->rotation.m[6];
+                facing = yaw;
+            }
+        }
+        soldier->SetYaw(facing);
+    }
+
     // The numbered item key ("Select Item n", keys 4 to 8) that reaches the item.
     static SDL_Scancode ItemKey(const Character* character, const CarriedItem* wanted)
     {
@@ -199,6 +215,65 @@ TEST_F(ExplosivesPlayTest, TheLeaderLaysHisChargeAndSetsItOffWithSecondaryFire)
     EXPECT_FALSE(Loose(charge));
     EXPECT_EQ(leader->health, health) << std::hypot(charge->position.x - leader->position.x,
                                                     charge->position.z - leader->position.z);
+}
+
+// A charge's cone is the half-angle in radians its definition gives, about the direction its layer
+// faced: a soldier ahead of it is hurt, one off to its side only when the cone is wide enough to
+// take him in (0 is every way).
+TEST_F(ExplosivesPlayTest, AChargesConeIsInRadiansAboutItsDirection)
+{
+    Player* leader = mission->roster.localSquad->GetLeader();
+    Player* sapper = Sapper();
+    ASSERT_NE(sapper, nullptr);
+    const auto standOnGround = [&](Player* soldier, const Vector3& at) {
+        Vector3 spot = at;
+        const float ground = mission->GetGroundHeight(spot + Vector3(0.0f, 50.0f, 0.0f));
+        ASSERT_LT(ground, 1.0e30f);
+        spot.y = ground + soldier->radii.y;
+        soldier->position = spot;
+        soldier->health = 100000;
+    };
+    // The angle off the charge's direction (+x) at which the blast meets the soldier.
+    const auto angleOff = [](Player* soldier, const Vector3& centre) {
+        Vector3 target;
+        soldier->GetAimPoint(0, &target);
+        target.y += 1.0f;
+        const Vector3 offset = target - centre;
+        return std::acos(std::clamp(offset.x / offset.Length(), -1.0f, 1.0f));
+    };
+    const struct {
+        const char* what;
+        bool narrow, wide;
+        bool besideHurt;
+    } cases[] = {{"between the two", true, false, false}, {"wider than both", false, true, true},
+                 {"every way", false, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* charge = dynamic_cast<RemoteExplosiveItem*>(mission->CreateItem("Remote Charge"));
+        ASSERT_NE(charge, nullptr);
+        ASSERT_TRUE(leader->PickUpItem(charge, true));
+        leader->MoveTo(leader->position.x + 40.0f, leader->position.y + 4.0f, leader->position.z);
+        Turn(10);
+        leader->SelectItem(charge);
+        ASSERT_EQ(charge->owner, nullptr);
+        ASSERT_TRUE(Loose(charge));
+        // Facing along +x: the sapper 3 units ahead, the leader 3 to the side.
+        charge->SetChargePosition(Vector3(1.0f, 0.0f, 0.0f));
+        ASSERT_NO_FATAL_FAILURE(standOnGround(sapper, charge->position + Vector3(3.0f, 0.0f, 0.0f)));
+        ASSERT_NO_FATAL_FAILURE(standOnGround(leader, charge->position + Vector3(0.0f, 0.0f, 3.0f)));
+        Turn(2); // their bodies drawn where they now stand, the aim points with them
+        const Vector3 centre = charge->position - Vector3(2.0f, 0.0f, 0.0f);
+        const float ahead = angleOff(sapper, centre), beside = angleOff(leader, centre);
+        ASSERT_LT(ahead + 0.3f, beside);
+        ASSERT_LT(beside + 0.3f, 3.1f);
+        const float cone = c.narrow ? 0.5f * (ahead + beside) : c.wide ? beside + 0.3f : 0.0f;
+        const_cast<ExplosiveParameters&>(charge->Parameters()).coneAngle = cone;
+        Click(SDL_BUTTON_RIGHT);
+        ASSERT_TRUE(!Loose(charge) || charge->HasGoneOff()) << "the charge was not set off";
+        EXPECT_LT(sapper->health, 100000) << "ahead at " << ahead << " rad, cone " << cone;
+        EXPECT_EQ(leader->health < 100000, c.besideHurt) << "beside at " << beside << " rad, cone " << cone;
+        Turn(3);
+    }
 }
 
 // A charge laid against the bunker's long wall, the bunker made destroyable for the case: the
@@ -334,6 +409,39 @@ TEST_F(ExplosivesPlayTest, ATimedChargeIsDefusedByPickingItUpAndExplodesWhenLeft
     EXPECT_FALSE(Loose(timed));
 }
 
+// A mine of the field goes off under the player's soldier only when it is one the player sees: one
+// behind the camera is not measured at all.
+TEST_F(ExplosivesPlayTest, AFieldMineBehindTheCameraDoesNotGoOff)
+{
+    MineFieldItem* field = nullptr;
+    for (CarriedItem* item : mission->level.looseItems)
+        if (auto* found = dynamic_cast<MineFieldItem*>(item))
+            field = found;
+    ASSERT_NE(field, nullptr);
+    std::vector<Vector3> mines;
+    field->LayOut(mines);
+    ASSERT_FALSE(mines.empty());
+    Camera* camera = ItemsCamera();
+    ASSERT_NE(camera, nullptr);
+    Player* leader = mission->roster.localSquad->GetLeader();
+    ASSERT_EQ(leader, mission->roster.controlledCharacter);
+    const Vector3 mine = mines[0];
+    leader->position = mine + Vector3(1.0f, leader->radii.y, 0.0f);
+    const struct {
+        const char* what;
+        float cameraX; // the camera looks along +x from here, relative to the mine
+        bool goesOff;
+    } cases[] = {{"behind the camera", 10.0f, false}, {"before the camera", -10.0f, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        camera->world = Matrix4();
+        camera->world.m[8] = 1.0f, camera->world.m[9] = 0.0f, camera->world.m[10] = 0.0f;
+        camera->world.m[12] = mine.x + c.cameraX, camera->world.m[13] = mine.y + 5.0f, camera->world.m[14] = mine.z;
+        EXPECT_EQ(field->TriggerBy(leader), c.goesOff);
+        EXPECT_EQ(field->GoneOff()[0], c.goesOff ? 1 : 0);
+    }
+}
+
 // A bomb whose placer is gone goes off as one of middling skill: 5000 within 50 units, all round.
 TEST_F(ExplosivesPlayTest, ABombWithoutAPlacerReachesFiftyUnits)
 {
@@ -444,6 +552,46 @@ TEST_F(ExplosivesPlayTest, ALaidMineArmsAfterASecondSparesItsPlacerAndIsArmedWhe
     copy.reset();
 }
 
+// While a called strike flies in, the caller's team reads its warning among the frame's ordinary
+// messages, not in the middle of the screen.
+TEST_F(ExplosivesPlayTest, TheCallersTeamReadsTheStrikesWarningAmongTheMessages)
+{
+    Player* leader = mission->roster.localSquad->GetLeader();
+    auto* radio = Carried<AirStrikeItem>(leader);
+    ASSERT_NE(radio, nullptr);
+    Press(ItemKey(leader, radio));
+    Turn();
+    ASSERT_EQ(leader->GetHeldItem(), radio);
+    Click(SDL_BUTTON_LEFT);
+    ASSERT_EQ(ScheduledEventList::Count(), 1) << programrun::ReadFile("q3D.log");
+    for (int i = 0; i < mission->roster.localSquad->GetMemberCount(); ++i)
+        mission->roster.localSquad->GetMember(i)->health = 100000;
+    const auto warned = [] {
+        for (const Application::Notice& notice : Application::Instance()->GetNotices())
+            if (notice.text.starts_with("Airstrike in ") || notice.text.starts_with("You have "))
+                return true;
+        return false;
+    };
+    auto* strike = dynamic_cast<AirStrike*>(ScheduledEventList::At(0));
+    ASSERT_NE(strike, nullptr);
+    // The frame's messages are gone once the frame is drawn: the strike is drawn once more here
+    // and its message read before the next frame.
+    bool seen = false;
+    for (int frame = 0; frame < 30 * 15 && !seen && ScheduledEventList::Count() > 0; ++frame) {
+        Turn();
+        if (ScheduledEventList::Count() == 0)
+            break;
+        strike->Draw(Application::Instance()->GetDevice());
+        seen = warned();
+        if (seen) {
+            const char* centre = Application::Instance()->GetCenterMessage();
+            EXPECT_FALSE(centre && (std::strncmp(centre, "Airstrike in ", 13) == 0 ||
+                                    std::strncmp(centre, "You have ", 9) == 0));
+        }
+    }
+    EXPECT_TRUE(seen) << "no warning while the strike flew in";
+}
+
 // In a game played alone explosions hurt friends too, and so a squad mate walking onto the mine
 // another member laid sets it off; its placer still walks over it.
 TEST_F(ExplosivesPlayTest, ASquadMateWalkingOntoAnotherMembersArmedMineSetsItOff)
@@ -455,16 +603,7 @@ TEST_F(ExplosivesPlayTest, ASquadMateWalkingOntoAnotherMembersArmedMineSetsItOff
     APMineItem* mine = nullptr;
     ASSERT_NO_FATAL_FAILURE(LayArmedMineAway(sapper, mine));
     leader->MoveTo(mine->position.x - 12.0f, mine->position.y + 4.0f, mine->position.z);
-    // Facing it: of the four quarter turns, the one whose forward points most along +x.
-    float best = -2.0f, facing = 0.0f;
-    for (float yaw : {0.0f, 1.5707964f, 3.1415927f, -1.5707964f}) {
-        leader->SetYaw(yaw);
-        if (leader->rotation.m[6] > best) {
-            best = leader->rotation.m[6];
-            facing = yaw;
-        }
-    }
-    leader->SetYaw(facing);
+    FaceAlongX(leader, 1.0f);
     Turn(20);
     ASSERT_GT((leader->GetPointInFront(0.0f) - mine->position).LengthSquared(), 36.0f);
     EXPECT_FALSE(mine->HasGoneOff());
@@ -477,6 +616,58 @@ TEST_F(ExplosivesPlayTest, ASquadMateWalkingOntoAnotherMembersArmedMineSetsItOff
     scriptedinput::PushKey(window->GetSdlWindow(), SDL_SCANCODE_W, false);
     EXPECT_TRUE(goneOff()) << "the mate stands "
                            << std::hypot(leader->position.x - laid.x, leader->position.z - laid.z) << " units from it";
+}
+
+// A laid mine measures only the characters in its own terrain cell and those next to it, however
+// far its trigger radius reaches: a soldier walking two cells off is passed over, and sets it off
+// as he comes into the next cell.
+TEST_F(ExplosivesPlayTest, ALaidMineMeasuresOnlyTheCellsAroundItsOwn)
+{
+    Player* leader = mission->roster.localSquad->GetLeader();
+    Player* sapper = mission->roster.localSquad->GetMember(1);
+    ASSERT_EQ(leader, mission->roster.controlledCharacter);
+    APMineItem* mine = nullptr;
+    ASSERT_NO_FATAL_FAILURE(LayArmedMineAway(sapper, mine));
+    World* world = mission->level.world;
+    ASSERT_NE(world, nullptr);
+    const int reach = std::max(1, int(10.0f / world->cellSize));
+    int column = 0, row = 0;
+    world->WorldToCell(mine->position.x, mine->position.z, column, row);
+    const auto cellsOff = [&](float x) {
+        int c = 0, r = 0;
+        world->WorldToCell(x, mine->position.z, c, r);
+        return std::abs(c - column);
+    };
+    // The nearest point along x, either way, beyond the reach in cells.
+    float near = 1.0e9f, side = 1.0f;
+    for (const float sign : {1.0f, -1.0f})
+        for (float d = 0.25f; d < near; d += 0.25f)
+            if (cellsOff(mine->position.x + sign * d) > reach) {
+                near = d, side = sign;
+                break;
+            }
+    ASSERT_LT(near + 1.0f, 20.0f) << "cells of " << world->cellSize;
+    const_cast<ExplosiveParameters&>(mine->Parameters()).triggerRadius = 25.0f;
+    leader->MoveTo(mine->position.x + side * (near + 1.0f), mine->position.y + 4.0f, mine->position.z);
+    // Away from the mine, two cells off: passed over.
+    FaceAlongX(leader, side);
+    scriptedinput::PushKey(window->GetSdlWindow(), SDL_SCANCODE_W, true);
+    Turn(10);
+    scriptedinput::PushKey(window->GetSdlWindow(), SDL_SCANCODE_W, false);
+    Turn();
+    EXPECT_FALSE(mine->HasGoneOff());
+    EXPECT_GT(cellsOff(leader->position.x), reach);
+    // Back towards it: it goes off as he comes into the next cell.
+    FaceAlongX(leader, -side);
+    scriptedinput::PushKey(window->GetSdlWindow(), SDL_SCANCODE_W, true);
+    int cells = 0;
+    for (int i = 0; i < 90 && !mine->HasGoneOff(); ++i) {
+        cells = cellsOff(leader->position.x);
+        Turn();
+    }
+    scriptedinput::PushKey(window->GetSdlWindow(), SDL_SCANCODE_W, false);
+    EXPECT_TRUE(mine->HasGoneOff());
+    EXPECT_LE(cells, reach + 1);
 }
 
 // A mine of the exact box test measures a soldier just brought back for a new life where he was

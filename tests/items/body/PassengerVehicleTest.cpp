@@ -51,6 +51,19 @@ TEST_F(PassengerTest, TheDriversSquadFillsTheSeatsAndTheRestStayOut)
     EXPECT_FALSE(car->AddPassenger(&outsider)); // full
 }
 
+// The alternate body (the model's name with "-alt") is found as a loose file beside the model, as
+// every unpacked data file is; without one the vehicle has none.
+TEST_F(PassengerTest, ALooseAlternateBodyBesideTheModelIsLoaded)
+{
+    for (const bool present : {false, true}) {
+        SCOPED_TRACE(present);
+        if (present)
+            WriteCar("Models/car-alt.q3d", 4);
+        auto car = MakeCar();
+        EXPECT_EQ(car->alternateMesh != nullptr, present);
+    }
+}
+
 TEST_F(PassengerTest, AnAIDriverSitsAloneAndDrivesThroughClutter)
 {
     auto car = MakeCar();

@@ -459,8 +459,15 @@ TEST_F(VehicleRecordsTest, AClientsCopyFollowsTheDriverAndTheGunnerOfAnotherMach
     const protocol::PassengerVehicleRecord periodic = Periodic(Driven(6.0f, IdOf(enemy)));
     EXPECT_EQ(loops.ToClient(Bytes(periodic, protocol::PassengerVehicle)).outcome, Outcome::Handled) << loops.AllLines();
     EXPECT_TRUE(Took(periodic, kControlBackward));
+    // A turret at rest turns to the gunner's new aim here too.
+    tank->gun.turretAligned = tank->gun.gunAligned = true;
     EXPECT_EQ(loops.ToClient(Bytes(Aim(), protocol::TankTurret)).outcome, Outcome::Handled) << loops.AllLines();
     EXPECT_TRUE(Aims(Aim()));
+    EXPECT_FALSE(tank->gun.turretAligned);
+    EXPECT_FALSE(tank->gun.gunAligned);
+    const Vector3 facing = tank->gun.turretForward;
+    tank->gun.Step(0.1f);
+    EXPECT_GT((tank->gun.turretForward - facing).Length(), 0.01f);
     EXPECT_EQ(loops.AllLines(), "");
 
     // The host's own client leaves them to its server, which applied them when they came.

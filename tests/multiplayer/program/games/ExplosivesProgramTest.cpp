@@ -1,6 +1,6 @@
 // A client's remote charge and airstrike between three copies of the real program: the copy here
 // joins a host that runs as a child process, and a second client (Bravo) joins too. The charge the
-// copy here lays faces where its player looks on the host, which alone takes that word; the airstrike it calls
+// copy here lays faces where its player looks on the host and on Bravo; the airstrike it calls
 // flies on the host and on Bravo once, and its blast hurts the caller once.
 #include "tests/app/ProgramRun.h"
 #include "tests/multiplayer/program/MainLoopTurns.h"
@@ -131,7 +131,7 @@ protected:
     MissionState* mission = nullptr; // this copy's, once it has joined
 };
 
-TEST_F(ExplosivesProgramTest, AClientsChargeFacesWhereHeLookedOnTheHost)
+TEST_F(ExplosivesProgramTest, AClientsChargeFacesWhereHeLookedOnEveryMachine)
 {
     ASSERT_NO_FATAL_FAILURE(JoinHostWithBravo());
     Character& alpha = *mission->roster.controlledCharacter;
@@ -147,8 +147,10 @@ TEST_F(ExplosivesProgramTest, AClientsChargeFacesWhereHeLookedOnTheHost)
     char line[160];
     std::snprintf(line, sizeof line, "<Network> Charge %u faces (%.3f, %.3f, %.3f)", unsigned(std::uint16_t(id)),
                   double(direction.x), double(direction.y), double(direction.z));
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return host->CountInLog(line) >= 1; })) << line << "\n" << Logs();
+    ASSERT_TRUE(TurnMainLoopUntil([&] { return host->CountInLog(line) >= 1 && bravo->CountInLog(line) >= 1; }))
+        << line << "\n" << Logs();
     EXPECT_EQ(host->CountInLog(line), 1);
+    EXPECT_EQ(bravo->CountInLog(line), 1);
     // The layer's own machine knew it already: nothing came back.
     EXPECT_EQ(ReadFile("q3D.log").find("<Network> Charge "), std::string::npos);
 
@@ -158,8 +160,9 @@ TEST_F(ExplosivesProgramTest, AClientsChargeFacesWhereHeLookedOnTheHost)
         auto* here = dynamic_cast<RemoteExplosiveItem*>(GameObject::GetByID(id));
         return !here || here->HasGoneOff();
     })) << Logs();
-    // Bravo, which heard of the charge before it went off, left its way alone.
-    EXPECT_EQ(bravo->CountInLog("<Network> Charge "), 0) << bravo->Log();
+    // The host's word came to Bravo once, and no copy of it went back to the host.
+    EXPECT_EQ(bravo->CountInLog("<Network> Charge "), 1) << bravo->Log();
+    EXPECT_EQ(host->CountInLog("<Network> Charge "), 1) << host->Log();
 }
 
 TEST_F(ExplosivesProgramTest, AClientsAirstrikeFliesOnceOnEveryMachineAndHurtsItsCallerOnce)
