@@ -1,8 +1,9 @@
 // A 20 x 20 mine field (half size 100, visible mines) on the demo map going off in a chain, one mine
 // a frame, with ten soldiers walking beside it: the frame's CPU time against the same frame of the
-// same soldiers without the field. Each mine's blast tests every soldier, loads its sound (there
-// is no sound system here, so the failure is logged) and starts three particle effects. The frame
-// is the soldiers' update; the field's drawing needs a local player and is left out.
+// same soldiers without the field. A scout steps onto each mine in turn and sets it off; each
+// mine's blast tests every soldier, loads its sound (there is no sound system here, so the failure
+// is logged) and starts three particle effects. The frame is the soldiers' update; the field's
+// drawing is left out.
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -58,6 +59,9 @@ struct Bench {
         field->position = centre;
         field->SetSize(100.0f);
         field->LayOut(mines);
+        // Among the level's characters, as the field looks for the player's soldier there.
+        scout = std::make_unique<Character>();
+        session.everyone.push_back(scout.get());
     }
 
     ~Bench()
@@ -66,6 +70,7 @@ struct Bench {
         level.reset();
         session.everyone.clear();
         soldiers.clear();
+        scout.reset();
     }
 
     void SoldiersFrame()
@@ -83,6 +88,8 @@ struct Bench {
     std::optional<RunningLevel> level;
     std::unique_ptr<MineFieldItem> field;
     std::vector<Vector3> mines;
+    // The soldier who walks the field, standing on one mine a frame.
+    std::unique_ptr<Character> scout;
 };
 
 Bench& TheBench()
@@ -107,7 +114,8 @@ void BM_MineFieldChainFrame(benchmark::State& state)
         }
         const double begin = ThreadSeconds();
         bench.SoldiersFrame();
-        blasts += bench.field->TriggerAt(bench.mines[next++]) ? 1 : 0;
+        bench.scout->position = bench.mines[next++] + Vector3(0.0f, 2.0f, 0.0f);
+        blasts += bench.field->TriggerBy(bench.scout.get()) ? 1 : 0;
         bench.field->UpdateTransform(kFrame);
         state.SetIterationTime(ThreadSeconds() - begin);
     }
