@@ -366,9 +366,7 @@ void SaveGameReader::ReadHeader(SaveStream& stream, Header& header)
 
 void SaveGameReader::ApplyHeader(const Header& header, bool applySession)
 {
-    // A host keeps its own save time, which names its quick saves; the file's is dropped.
-    if (!IsHost(session.Role()))
-        saveFields.saveTime = header.saveTime;
+    saveFields.saveTime = header.saveTime;
     if (applySession)
         std::memcpy(roster.teams, header.teams, sizeof header.teams);
     std::memcpy(roster.scoreTable, header.scores, sizeof header.scores);

@@ -557,22 +557,6 @@ TEST_F(SaveGameTest, TheMapChangeTimeIsAsFarAheadAfterLoadingAsWhenSaved)
     EXPECT_EQ(mission->match.MapChangeTime() - clock, 20000u);
 }
 
-// The save time comes from the file, except on a host, which keeps its own.
-TEST_F(SaveGameTest, TheSaveTimeIsTheFilesExceptOnAHost)
-{
-    mission->saves.fields.saveTime.seconds = 1000;
-    const Bytes saved = Saved();
-    mission->saves.fields.saveTime.seconds = 2000;
-    ASSERT_TRUE(LoadBytes(saved)) << Log();
-    EXPECT_EQ(mission->saves.fields.saveTime.seconds, 1000);
-    mission->saves.fields.saveTime.seconds = 2000;
-    mission->session.SetRole(NetworkRole::Host);
-    const bool loaded = LoadBytes(saved);
-    mission->session.SetRole(NetworkRole::SinglePlayer);
-    ASSERT_TRUE(loaded) << Log();
-    EXPECT_EQ(mission->saves.fields.saveTime.seconds, 2000);
-}
-
 // Map objects that move on their own stand where they stood when the game was saved, shown or
 // gone as they were; a map with another number of them refuses the save.
 TEST_F(SaveGameTest, MovingObjectsStandWhereTheyStoodWhenSaved)
