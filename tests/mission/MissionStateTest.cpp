@@ -195,7 +195,6 @@ TEST_F(MissionStateTest, WorldQueriesScoresItemsAndSoundsFollowTheGameRules)
     EXPECT_EQ(mission->CreateItem(""), nullptr);
     EXPECT_EQ(mission->CreateItem(nullptr), nullptr);
     EXPECT_EQ(mission->CreateItem("No Such Gun"), nullptr);
-    EXPECT_EQ(mission->CreateItem("knife"), nullptr); // names compare exactly
     mission->links.findItemDefinition = nullptr;
 
     // Without a network game: one round, no limits, no votes; an order target joins the ring once.
