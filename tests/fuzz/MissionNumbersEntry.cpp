@@ -37,9 +37,10 @@ std::string CheckPropNumbers(const std::uint8_t* data, std::size_t size)
         return "the inactive flag is neither 0 nor 1";
     SkillsProp skills;
     skills.Parse(nullptr, line.c_str());
+    // Skills stand as the map writes them, above 1 too; only a number is taken.
     for (float value : skills.values)
-        if (!(value >= -1.0f && value <= 1.0f))
-            return "a skill lies outside -1 to 1";
+        if (!std::isfinite(value))
+            return "a skill is not a finite number";
     // The listed kinds join their registry lists when parsed and leave them with their objects.
     FlagSpawnProp spawn;
     spawn.Parse(nullptr, line.c_str());
