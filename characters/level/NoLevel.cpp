@@ -63,6 +63,12 @@ float NoLevel::CameraFieldOfView() { return fieldOfView; }
 void NoLevel::SetCameraFieldOfView(float radians) { fieldOfView = radians; }
 bool NoLevel::HeldItemInput(CarriedItem*, int, int) { return true; }
 bool NoLevel::TakePointerOffset(int*, int*) { return false; }
+// The options' middle sensitivity, not inverted.
+void NoLevel::LookSensitivity(float& horizontal, float& vertical, bool& invert)
+{
+    horizontal = vertical = 1.0f;
+    invert = false;
+}
 bool NoLevel::IsInputBlocked() { return false; }
 bool NoLevel::IsMovementFrozen() { return false; }
 

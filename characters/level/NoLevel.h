@@ -92,6 +92,7 @@ public:
     void SetCameraFieldOfView(float radians) override;
     bool HeldItemInput(CarriedItem* item, int kind, int value) override;
     bool TakePointerOffset(int* dx, int* dy) override;
+    void LookSensitivity(float& horizontal, float& vertical, bool& invert) override;
     bool IsInputBlocked() override;
     bool IsMovementFrozen() override;
 

@@ -18,6 +18,9 @@ public:
     // The pointer's offset from the screen centre, the pointer put back there; false when there
     // is no pointer to read.
     virtual bool TakePointerOffset(int* dx, int* dy) = 0;
+    // The player's mouse look as his options give it: the horizontal and vertical sensitivity
+    // factors and whether the vertical look is inverted.
+    virtual void LookSensitivity(float& horizontal, float& vertical, bool& invert) = 0;
     // Whether the human's input is held back this frame (a menu shown, the pause, the key gate
     // without its key), and the mission's freeze switch (no movement at all).
     virtual bool IsInputBlocked() = 0;

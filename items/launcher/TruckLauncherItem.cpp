@@ -38,10 +38,6 @@ namespace {
 constexpr int kUseAction = 14;
 constexpr int kEscapeKey = 27;
 constexpr int kManAction = 33;
-// The options' mouse settings, as the soldier's own look reads them.
-constexpr int kInvertMouseOption = 24;
-constexpr int kSensitivityXOption = 27;
-constexpr int kSensitivityYOption = 28;
 
 // The three named objects of the launcher's model file, each scaled to world units.
 std::unique_ptr<MeshNode> TakePart(TemporaryTree& tree, const char* partName)
@@ -342,16 +338,15 @@ void TruckLauncherItem::TakeMouseAim(float& pitchChange, float& yawChange)
     int dx = 0, dy = 0;
     if (controls.IsInputBlocked() || !controls.TakePointerOffset(&dx, &dy))
         return;
-    const Options* options = Options::Instance();
-    const auto option = [options](int index) { return options ? options->GetOption(index) : 5; };
+    float sx = 1.0f, sy = 1.0f;
+    bool invert = false;
+    controls.LookSensitivity(sx, sy, invert);
     const float scale = controls.CameraFieldOfView() * 0.003f;
-    const float sx = float(option(kSensitivityXOption)) * 0.1f + 0.5f;
-    const float sy = float(option(kSensitivityYOption)) * 0.1f + 0.5f;
     yawChange = sx * sx * float(dx) * scale;
     // As the soldier's own look: the pointer moved up (a negative offset) lowers the pitch, which
     // raises the barrel and the view.
     pitchChange = sy * sy * float(dy) * scale;
-    if (options && options->GetOption(kInvertMouseOption))
+    if (invert)
         pitchChange = -pitchChange;
 }
 

@@ -1,4 +1,6 @@
 #include "mission/services/MissionSquadServices.h"
+
+#include "mission/services/MissionVehicles.h"
 #include "mission/session/SessionMatch.h"
 
 #include <algorithm>
@@ -199,6 +201,11 @@ bool MissionSquadServices::HeldItemInput(CarriedItem* carried, int kind, int val
     case 3: return item->OnSelectStep(value, 0, 0);
     default: return true;
     }
+}
+
+void MissionSquadServices::LookSensitivity(float& horizontal, float& vertical, bool& invert)
+{
+    ReadOptionsLook(horizontal, vertical, invert);
 }
 
 bool MissionSquadServices::TakePointerOffset(int* dx, int* dy)

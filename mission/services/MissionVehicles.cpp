@@ -409,6 +409,11 @@ bool MissionVehicles::TakePointerOffset(int& dx, int& dy)
 
 void MissionVehicles::LookSensitivity(float& horizontal, float& vertical, bool& invert)
 {
+    ReadOptionsLook(horizontal, vertical, invert);
+}
+
+void ReadOptionsLook(float& horizontal, float& vertical, bool& invert)
+{
     // The options record's mouse settings, as the soldier's own mouse look reads them.
     constexpr int kInvertMouse = 24;
     constexpr int kSensitivityX = 27;

@@ -131,6 +131,10 @@ private:
     VehiclePartsMemo preparedParts;
 };
 
+// The options record's mouse look: the horizontal and vertical sensitivity factors and whether the
+// vertical look is inverted; what both the vehicles and the soldier's controls hand down.
+void ReadOptionsLook(float& horizontal, float& vertical, bool& invert);
+
 // Makes the level's vehicle services when it has none and the vehicles of its map.
 void CreateMapVehicles(MissionLevel& level, MissionRoster& roster, MissionSquads& squads, MissionAudio& audio,
                        const MissionVehicles::DefinitionMaker& vehicleDefinition,

@@ -35,6 +35,10 @@ public:
         *dx = *dy = 0;
         return true;
     }
+    void LookSensitivity(float& horizontal, float& vertical, bool& invert) override
+    {
+        below.LookSensitivity(horizontal, vertical, invert);
+    }
     bool IsInputBlocked() override { return below.IsInputBlocked(); }
     bool IsMovementFrozen() override { return below.IsMovementFrozen(); }
 
