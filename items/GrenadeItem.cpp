@@ -172,7 +172,7 @@ void GrenadeItem::DrawIcon(Device* device)
 {
     char text[16];
     std::snprintf(text, sizeof text, "%d", magazines);
-    DrawIconCount(device, text);
+    DrawIconCount(device, text, CountPlace::Beside);
 }
 
 void GrenadeItem::Select()

@@ -323,16 +323,17 @@ void WeaponItem::DrawAmmunitionIcon(Device* device, Sprite& icon, int x, int tex
                        text);
 }
 
-void WeaponItem::DrawIconCount(Device* device, const char* text)
+void WeaponItem::DrawIconCount(Device* device, const char* text, CountPlace place)
 {
     Item::DrawIcon(device);
     if (!device || !icon)
         return;
     if (BitmapFont* font = Application::Instance()->GetFont(Application::Arial)) {
-        // Right-aligned inside the icon, at the icon's own scale.
-        const int right = icon->x + int(float(icon->GetDrawnTextureWidth()) * icon->scale) - 4;
-        font->DrawText(device, right - int(float(font->GetTextWidth(text)) * icon->scale), icon->y + 1, icon->scale,
-                       text);
+        // At the icon's own scale, aligned on its right edge: inside it or just past it.
+        const int edge = icon->x + int(float(icon->GetDrawnTextureWidth()) * icon->scale);
+        const int x = place == CountPlace::Inside ? edge - 4 - int(float(font->GetTextWidth(text)) * icon->scale)
+                                                  : edge + 4;
+        font->DrawText(device, x, icon->y + 1, icon->scale, text);
     }
 }
 

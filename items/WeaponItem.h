@@ -74,8 +74,9 @@ public:
     // An ammunition picture on the HUD's bottom line at x, its text the gap to its right.
     static void DrawAmmunitionIcon(Device* device, Sprite& icon, int x, int textGap, const char* text);
     // The item icon with the ammunition count right-aligned inside it, 4 pixels from its right
-    // edge and 1 below its top.
-    void DrawIconCount(Device* device, const char* text);
+    // edge and 1 below its top, or written just right of it.
+    enum class CountPlace { Inside, Beside };
+    void DrawIconCount(Device* device, const char* text, CountPlace place = CountPlace::Inside);
     // Resource lines 1 and 2 as most weapons use them: the muzzle smoke and the ammunition icon
     // (each none when empty or "-").
     void LoadSmokeAndAmmoIcon();

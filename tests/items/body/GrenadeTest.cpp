@@ -1,11 +1,14 @@
 // Grenades over a hand-placed map: the bounce path on a seeded generator, head-on stops, the impact
-// fuse, leaving the camera's reach, the saved block, the hand grenade's throw, and its missing sounds.
+// fuse, leaving the camera's reach, the saved block, the hand grenade's throw, its missing sounds
+// and its count beside its icon.
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/framework/Application.h"
@@ -23,6 +26,7 @@
 #include "tests/characters/LevelFake.h"
 #include "tests/characters/LoopbackVoices.h"
 #include "tests/characters/body/CharacterFixture.h"
+#include "tests/engine/mesh/RecordingDevice.h"
 #include "tests/support/ErrorText.h"
 #include "tests/world/WorldFixture.h"
 
@@ -294,4 +298,55 @@ TEST_F(GrenadeTest, AMissingSoundStopsTheGrenadeBeingMadeAndNamesTheFile)
         EXPECT_EQ(made != nullptr, c.error[0] == '\0');
     }
     application->SetSoundSystem(nullptr);
+}
+
+// The hand grenade writes its count just right of its icon; the launcher's stands inside its own.
+TEST_F(GrenadeTest, TheGrenadesCountStandsBesideItsIcon)
+{
+    // The fonts, let go again before the device closes.
+    struct Fonts {
+        Fonts() { Application::Instance()->LoadResources(); }
+        ~Fonts() { Application::Instance()->UnloadResources(); }
+    } fonts;
+    ItemDefinitionList definitions;
+    LevelFake animations;
+    animations.everyName = 0;
+    LoadItemDefinitionFolder(definitions, false);
+    const struct {
+        const char* name;
+        bool beside;
+    } cases[] = {{"Frag Grenade", true}, {"RPG", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CarriedItem> made(CreateItemFromDefinition(definitions.Find(c.name), c.name));
+        auto* item = dynamic_cast<Item*>(made.get());
+        ASSERT_NE(item, nullptr);
+        ASSERT_NE(item->GetIcon(), nullptr);
+        item->GetIcon()->x = 300;
+        item->GetIcon()->y = 200;
+        RecordingDevice recording(device);
+        ASSERT_EQ(device->BeginFrame(true, true), 0);
+        item->DrawIcon(&recording);
+        ASSERT_EQ(device->EndFrame(true, true), 0);
+        // The icon first, then the count's letters, all in the device's own x.
+        ASSERT_GE(recording.userDraws.size(), 2u);
+        const auto span = [](const RecordingDevice::UserDraw& draw) {
+            std::pair<float, float> lowHigh{draw.Float(0, 0), draw.Float(0, 0)};
+            for (int i = 1; i < draw.vertexCount; ++i) {
+                lowHigh.first = std::min(lowHigh.first, draw.Float(i, 0));
+                lowHigh.second = std::max(lowHigh.second, draw.Float(i, 0));
+            }
+            return lowHigh;
+        };
+        const auto [iconLeft, iconRight] = span(recording.userDraws[0]);
+        for (std::size_t i = 1; i < recording.userDraws.size(); ++i) {
+            const float left = span(recording.userDraws[i]).first;
+            if (c.beside) {
+                EXPECT_GT(left, iconRight) << "letter " << i;
+            } else {
+                EXPECT_GT(left, iconLeft) << "letter " << i;
+                EXPECT_LT(left, iconRight) << "letter " << i;
+            }
+        }
+    }
 }
