@@ -198,8 +198,13 @@ void WeaponItem::GetFirePoint(ShotRay& ray, Character* character)
     } else {
         ray.origin = who->position;
     }
-    // The character keeps no separate height offset here: the body node already carries it.
-    ray.origin.y += who->viewMode == 1 ? 0.5f : 1.0f;
+    // Seen from behind, the point stays on the body as it hangs below the character, half a unit
+    // up; in the first-person and command views it is taken from where the character itself
+    // stands, a unit up, without the body's drop.
+    if (who->viewMode == 1)
+        ray.origin.y += 0.5f;
+    else
+        ray.origin.y += bone >= 0 ? 1.0f - who->GetBodyNode()->position.y : 1.0f;
     const Matrix4& aim = who->GetAimNode().world;
     ray.direction = Vector3(aim(2, 0), aim(2, 1), aim(2, 2));
     ray.direction.Normalize();

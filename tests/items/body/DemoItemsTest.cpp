@@ -13,9 +13,9 @@
 
 namespace {
 
-// A rifle of the definition, picked up and held by the soldier; null when the definition makes no
-// automatic rifle.
-AutoRifleItem* SelectNewRifle(Character& shooter, const ItemDefinition* definition)
+// A rifle of the definition, picked up and held by the soldier, who then stands with it for the
+// frames asked for; null when the definition makes no automatic rifle.
+AutoRifleItem* SelectNewRifle(Character& shooter, const ItemDefinition* definition, int settleFrames = 0)
 {
     std::unique_ptr<Item> made(CreateItemFromDefinition(definition, "M4"));
     auto* rifle = dynamic_cast<AutoRifleItem*>(made.get());
@@ -24,6 +24,8 @@ AutoRifleItem* SelectNewRifle(Character& shooter, const ItemDefinition* definiti
     made.release();
     shooter.PickUpItem(rifle, true);
     shooter.SelectItem(rifle);
+    for (int i = 0; i < settleFrames; ++i)
+        shooter.Update(0.02f);
     return rifle;
 }
 
@@ -98,6 +100,33 @@ TEST_F(DemoMapItemTest, TheRifleLaunchesItsGrenades)
     EXPECT_EQ(rifle->grenades, 0);
 }
 
+// Seen from behind, shots leave half a unit above the hand as the body hangs; in the first-person
+// and command views a unit above it as the soldier stands, without the body's drop below him.
+TEST_F(DemoMapItemTest, TheFirePointStandsAboveTheHandByTheView)
+{
+    Character& shooter = Place(world->GetCornerPosition(32, 32));
+    AutoRifleItem* rifle = SelectNewRifle(shooter, definitions.Find("M4"), 10);
+    ASSERT_NE(rifle, nullptr);
+    AnimatedModel* body = shooter.GetModel();
+    Vector3 local;
+    body->GetBonePosition(body->FindBone("Bip01 R Hand"), local);
+    const Vector3 hand = body->world.TransformPoint(local);
+    const float drop = shooter.GetBodyNode()->position.y;
+    ASSERT_LT(drop, -1.0f) << "the body hangs below the soldier";
+    const struct {
+        int viewMode;
+        float above;
+    } cases[] = {{0, 1.0f - drop}, {1, 0.5f}, {2, 1.0f - drop}};
+    for (const auto& c : cases) {
+        shooter.viewMode = c.viewMode;
+        ShotRay ray;
+        rifle->GetFirePoint(ray, nullptr);
+        EXPECT_NEAR(ray.origin.y - hand.y, c.above, 1e-3f) << "view mode " << c.viewMode;
+        EXPECT_NEAR(ray.origin.x, hand.x, 1e-3f);
+        EXPECT_NEAR(ray.origin.z, hand.z, 1e-3f);
+    }
+}
+
 TEST_F(DemoMapItemTest, SoldierFiresTheDemoRifleAtAnother)
 {
     Character& shooter = Place(world->GetCornerPosition(32, 32));
@@ -150,10 +179,8 @@ TEST_F(DemoMapItemTest, SoldierFiresTheDemoRifleAtAnother)
 TEST_F(DemoMapItemTest, TheRifleSmokesAtEachBurstAndNotMoreAfterBeingPutAway)
 {
     Character& shooter = Place(world->GetCornerPosition(32, 32));
-    AutoRifleItem* rifle = SelectNewRifle(shooter, definitions.Find("M4"));
+    AutoRifleItem* rifle = SelectNewRifle(shooter, definitions.Find("M4"), 10);
     ASSERT_NE(rifle, nullptr);
-    for (int i = 0; i < 10; ++i)
-        shooter.Update(0.02f);
     ASSERT_NE(rifle->smokeEffect, nullptr);
     auto burst = [&] {
         rifle->timeSinceShot = 1.0f;
