@@ -187,14 +187,17 @@ void RPGItem::UpdateTransform(float elapsed)
         const float left = (kBackBlastTime - timeSinceShot) / kBackBlastTime;
         backSmoke->sizeBase = left * backSmokeSize;
         backSmoke->emissionRate = left * backSmokeRate;
-        if (smokeEffect) {
+        // Seen from behind it leaves the back of the tube, where the front smoke stands turned
+        // round; in the command view it stays where it was.
+        if (smokeEffect && owner->viewMode == 1) {
             backSmoke->position = smokeEffect->position;
             Matrix3 turn;
             turn.FromAxisAngle(-1.5707964f, Vector3(1, 0, 0));
             backSmoke->rotation = turn * smokeEffect->rotation;
         }
     }
-    backSmoke->UpdateTransform(elapsed);
+    if (OwnerWithinCameraReach())
+        backSmoke->UpdateTransform(elapsed);
 }
 
 void RPGItem::Draw(Device* device)

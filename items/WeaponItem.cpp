@@ -271,20 +271,25 @@ void WeaponItem::Draw(Device* device)
         return;
     const bool firstPerson = owner->viewMode == 0;
     const bool seenFromBehind = owner->viewMode == 1 && heldModel && lastDrawnMesh;
-    if (!firstPerson && !seenFromBehind)
+    // The command view leaves the smoke where the last shot put it, still running and shown.
+    const bool commandView = owner->viewMode == 2;
+    if (!firstPerson && !seenFromBehind && !commandView)
         return;
     // The smoke's frame: before the eyes in the first-person view (where the barrel would show),
     // else the held model's orientation at the muzzle point.
-    const Matrix4& frameOf = firstPerson ? owner->GetAimNode().world : heldModel->world;
     Matrix3 turn;
-    turn.FromMatrix4(frameOf);
-    const Vector3 at = frameOf.TransformPoint(firstPerson ? kFirstPersonSmokePoint : muzzlePoint);
+    Vector3 at;
+    if (!commandView) {
+        const Matrix4& frameOf = firstPerson ? owner->GetAimNode().world : heldModel->world;
+        turn.FromMatrix4(frameOf);
+        at = frameOf.TransformPoint(firstPerson ? kFirstPersonSmokePoint : muzzlePoint);
+    }
     if (smokeEffect) {
-        smokeEffect->position = at;
-        smokeEffect->rotation = turn;
-        // Beyond the camera's far distance nobody sees it: it waits.
-        const float far = LevelItemServices().CameraFar();
-        if (far <= 0.0f || (RunningLevel::Scene().CameraPosition() - owner->position).LengthSquared() <= far * far)
+        if (!commandView) {
+            smokeEffect->position = at;
+            smokeEffect->rotation = turn;
+        }
+        if (OwnerWithinCameraReach())
             smokeEffect->UpdateTransform(frameTime);
         // The first-person view shows no smoke of its own weapon.
         if (!firstPerson)
@@ -297,6 +302,14 @@ void WeaponItem::Draw(Device* device)
         frame.SetTranslation(at);
         muzzleFlash->Draw(device, frame);
     }
+}
+
+// Beyond the camera's far distance nobody sees the owner's smoke: it waits.
+bool WeaponItem::OwnerWithinCameraReach() const
+{
+    const float far = LevelItemServices().CameraFar();
+    return !owner || far <= 0.0f ||
+           (RunningLevel::Scene().CameraPosition() - owner->position).LengthSquared() <= far * far;
 }
 
 void WeaponItem::LoadMuzzleFlash(const char* basePath)

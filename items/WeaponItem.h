@@ -136,6 +136,8 @@ public:
     // The owner still works the weapon: a firing animation plays on channels 5 to 7, or the owner
     // lies prone with channel 0 on the prone firing animation (61).
     bool OwnerStillWorksIt() const;
+    // The camera lies within its far distance of the owner (smoke beyond it is left waiting).
+    bool OwnerWithinCameraReach() const;
     // The local player's view kicks up by the amount; other owners feel nothing.
     void ApplyRecoil(float amount);
     // Starts a reload when one is due: an owner that holds the weapon, not in use, spare magazines

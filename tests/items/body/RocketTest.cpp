@@ -186,6 +186,27 @@ TEST_F(RocketTest, LauncherFiresAndReloadsAtOnce)
     ASSERT_TRUE(launcher->BeginUse(true));
     EXPECT_FLOAT_EQ(launcher->GetBackSmoke()->sizeBase, launcher->backSmokeSize);
     EXPECT_FLOAT_EQ(launcher->GetBackSmoke()->emissionRate, launcher->backSmokeRate);
+    // Seen from behind the back blast leaves where the front smoke stands; in the command view it
+    // stays where it was. It runs only while the camera is within its far distance of the shooter.
+    const struct {
+        int viewMode;
+        float cameraDistance;
+        bool follows;
+        bool runs;
+    } views[] = {{1, 50.0f, true, true}, {2, 50.0f, false, true}, {1, 401.0f, true, false}};
+    for (const auto& v : views) {
+        SCOPED_TRACE(testing::Message() << "view mode " << v.viewMode << " at " << v.cameraDistance);
+        ASSERT_TRUE(launcher->BeginUse(true));
+        shooter->viewMode = v.viewMode;
+        levelFake.cameraAt = shooter->position + Vector3(0.0f, 0.0f, v.cameraDistance);
+        launcher->smokeEffect->position = Vector3(1.0f, 2.0f, 3.0f);
+        launcher->GetBackSmoke()->position = Vector3(4.0f, 5.0f, 6.0f);
+        const float ran = launcher->GetBackSmoke()->GetTimeSinceStart();
+        launcher->UpdateTransform(0.1f);
+        EXPECT_EQ(launcher->GetBackSmoke()->position.x, v.follows ? 1.0f : 4.0f);
+        EXPECT_EQ(launcher->GetBackSmoke()->GetTimeSinceStart() > ran, v.runs);
+    }
+    shooter->viewMode = 1;
 
     for (int most : {0, 1}) {
         launcher->maxMagazines = most;

@@ -8,6 +8,7 @@
 #include "items/ItemServices.h"
 #include "items/NoLevelItems.h"
 #include "items/WeaponItem.h"
+#include "tests/engine/mesh/RecordingDevice.h"
 #include "tests/items/body/ItemFixture.h"
 #include "tests/support/ErrorText.h"
 #include "tools/demodata/writers/ParticleWriter.h"
@@ -293,9 +294,9 @@ TEST_F(WeaponItemTest, AWeaponFromAHostileDefinitionLoadsItsOwnBlock)
 }
 
 // In the first-person view the muzzle smoke stands before the eyes, half a unit right and 0.2 down
-// at 3 ahead, and is not drawn; it runs on only while the camera is within its far distance of
-// the owner.
-TEST_F(WeaponItemTest, TheFirstPersonSmokeStandsBeforeTheEyesAndWaitsBeyondTheCamerasReach)
+// at 3 ahead, and is not drawn; in the command view it stays where the last shot left it and shows.
+// Either way it runs on only while the camera is within its far distance of the owner.
+TEST_F(WeaponItemTest, TheSmokeStandsByTheViewAndWaitsBeyondTheCamerasReach)
 {
     struct FarItems : NoLevelItems {
         float CameraFar() override { return 400.0f; }
@@ -307,29 +308,40 @@ TEST_F(WeaponItemTest, TheFirstPersonSmokeStandsBeforeTheEyesAndWaitsBeyondTheCa
     WriteFile("ammo.tga", WriteTga(TgaImage(4, 4, 0xFFFFFFFFu), 24));
     HumanCharacter owner;
     owner.position = Vector3(20.0f, 5.0f, 30.0f);
-    owner.viewMode = 0;
     owner.GetAimNode().world.SetIdentity();
     owner.GetAimNode().world.SetTranslation(owner.position);
+    const Vector3 eyes(20.5f, 4.8f, 33.0f), lastShot(7.0f, 8.0f, 9.0f);
     const struct {
+        int viewMode;
         float cameraDistance;
         bool runs;
-    } cases[] = {{50.0f, true}, {399.0f, true}, {401.0f, false}};
+        bool shown;
+    } cases[] = {{0, 50.0f, true, false}, {0, 399.0f, true, false}, {0, 401.0f, false, false},
+                 {2, 50.0f, true, true}, {2, 401.0f, false, false}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.cameraDistance);
+        SCOPED_TRACE(testing::Message() << "view mode " << c.viewMode << " at " << c.cameraDistance);
         WeaponItem weapon;
         Read(weapon, WeaponText("Models/gun.q3d"));
         weapon.LoadSmokeAndAmmoIcon();
         ASSERT_TRUE(weapon.hasMuzzle);
         ASSERT_NE(weapon.smokeEffect, nullptr);
         weapon.owner = &owner;
+        owner.viewMode = c.viewMode;
         weapon.frameTime = 0.1f;
+        weapon.smokeEffect->position = lastShot;
+        weapon.smokeEffect->emissionPaused = false;
         levelFake.cameraAt = owner.position + Vector3(0.0f, 0.0f, c.cameraDistance);
-        weapon.Draw(device);
+        RecordingDevice recording(device);
+        ASSERT_EQ(device->BeginFrame(true, true), 0);
+        weapon.Draw(&recording);
+        ASSERT_EQ(device->EndFrame(true, true), 0);
         const Vector3 at = weapon.smokeEffect->position;
-        EXPECT_NEAR(at.x, 20.5f, 1e-4f);
-        EXPECT_NEAR(at.y, 4.8f, 1e-4f);
-        EXPECT_NEAR(at.z, 33.0f, 1e-4f);
+        const Vector3 expected = c.viewMode == 0 ? eyes : lastShot;
+        EXPECT_NEAR(at.x, expected.x, 1e-4f);
+        EXPECT_NEAR(at.y, expected.y, 1e-4f);
+        EXPECT_NEAR(at.z, expected.z, 1e-4f);
         EXPECT_FLOAT_EQ(weapon.smokeEffect->GetTimeSinceStart(), c.runs ? 0.1f : 0.0f);
+        EXPECT_EQ(!recording.userDraws.empty(), c.shown);
         weapon.owner = nullptr;
     }
 }
