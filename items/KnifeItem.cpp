@@ -5,7 +5,7 @@
 #include "characters/body/Character.h"
 #include "characters/level/LevelScene.h"
 #include "characters/level/RunningLevel.h"
-#include "engine/core/LocalRandom.h"
+#include "engine/core/RandomMT.h"
 #include "items/ItemServices.h"
 #include "items/ItemSound.h"
 #include "items/projectiles/KnifeStab.h"
@@ -57,7 +57,8 @@ bool KnifeItem::BeginUse(bool forced)
         return false;
     stabbing = true;
     sinceStab = 0.0f;
-    stabSoundIndex = int(LocalRandom() % 3);
+    // Every machine replays the stab, so the sound is drawn from the generator they share.
+    stabSoundIndex = int(randomMT() % 3u);
     if (Sound3D* sound = stabSounds[stabSoundIndex].get()) {
         sound->SetPosition(owner->position.x, owner->position.y + 3.0f, owner->position.z, Sound::NoPlay);
         stabHandle = sound->Play();

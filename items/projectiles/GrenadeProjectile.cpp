@@ -7,9 +7,9 @@
 #include "app/framework/Application.h"
 #include "characters/objects/CarriedItem.h"
 #include "characters/body/Character.h"
-#include "engine/core/LocalRandom.h"
 #include "engine/core/EngineLog.h"
 #include "engine/serial/SaveStream.h"
+#include "engine/core/RandomMT.h"
 #include "engine/core/q3DError.h"
 #include "engine/mesh/qMesh.h"
 #include "engine/particle/qParticle.h"
@@ -197,7 +197,7 @@ bool GrenadeProjectile::FlightStep(float elapsed, float restSpeed)
                     return LookAlong(n) * quarter;
                 }();
                 StartParticleEffect("GameData/Items/Grenades/grenadeHit.par", point, &face);
-                if (Sound3D* sound = bounceSounds[LocalRandom() % 3].get()) {
+                if (Sound3D* sound = bounceSounds[randomMT() % 3u].get()) {
                     sound->SetPosition(mesh.position.x, mesh.position.y, mesh.position.z, Sound::NoPlay);
                     sound->Play();
                 }

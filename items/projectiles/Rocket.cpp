@@ -6,7 +6,6 @@
 #include "app/framework/Application.h"
 #include "characters/objects/CarriedItem.h"
 #include "characters/body/Character.h"
-#include "engine/core/LocalRandom.h"
 #include "engine/core/EngineLog.h"
 #include "engine/core/RandomMT.h"
 #include "engine/core/q3DError.h"
@@ -79,9 +78,14 @@ void Rocket::Explode(MapObject* struck, const Vector3& struckPoint)
 {
     exploded = true;
     const Vector3 at = mesh.position;
+    // Each machine flies its own copy and draws in between at its own pace: the blast's draws (the
+    // sound, then the damage) start from a seed every machine shares, so a vehicle loses the same
+    // armour everywhere.
+    ItemServices& services = LevelItemServices();
+    services.SyncRandomSeed();
     StartParticleEffect("GameData/fx/exp/small-ex_01.par", at, nullptr);
     char path[64];
-    std::snprintf(path, sizeof path, "GameData/Items/RPG/rocket_boom%02d.wav", int(LocalRandom() & 1) + 1);
+    std::snprintf(path, sizeof path, "GameData/Items/RPG/rocket_boom%02d.wav", int(randomMT() & 1u) + 1);
     explosionSound = std::make_unique<Sound3D>();
     if (explosionSound->Create(Application::Instance()->GetSoundSystem(), path) >= 0) {
         explosionSound->SetDistances(ProjectileReach(), 100.0f, Sound::NoPlay);
@@ -106,7 +110,6 @@ void Rocket::Explode(MapObject* struck, const Vector3& struckPoint)
     const std::uint32_t draw = randomMT();
     explosionDamage = maxDamage > minDamage ? minDamage + int(draw % std::uint32_t(maxDamage - minDamage)) : minDamage;
     Character* shooter = dynamic_cast<Character*>(GameObject::GetByID(std::int16_t(shooterID)));
-    ItemServices& services = LevelItemServices();
     services.ApplyExplosion(at, explosionDamage, blastRadius, shooter, true, weaponID, Vector3(), 180.0f);
     if (struck)
         services.DamageDestroyable(struck, 200, struckPoint, shooterID, false);

@@ -123,10 +123,16 @@ TEST_F(GrenadeTest, BouncePathIsTheSameOnTheSameSeedAndEndsInTheBlast)
 TEST_F(GrenadeTest, HeadOnHitStopsDeadAndTheImpactFuseWaitsForDistance)
 {
     // Launched straight at the box's face (z 138) from close by: a head-on bounce keeps nothing of
-    // its way forward, and within 8.66 units of its origin the impact fuse does not fire.
+    // its way forward, and within 8.66 units of its origin the impact fuse does not fire. The hard
+    // bounce draws its sound from the generator every machine shares.
+    seedMT(3);
+    (void)randomMT();
+    const std::uint32_t afterTheBounce = randomMT();
+    seedMT(3);
     GrenadeProjectile close = Throw(Vector3(100, 80, 133), Vector3(0, 0, 1), 60.0f, true);
     Fly(close, 3);
     EXPECT_GT(close.bounces, 0);
+    EXPECT_EQ(randomMT(), afterTheBounce);
     EXPECT_FALSE(close.wentOff);
     EXPECT_NEAR(close.velocity.x, 0.0f, 1e-3f);
     EXPECT_NEAR(close.velocity.z, 0.0f, 1.0f); // of 60 units a second towards the box

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,26 @@ TEST_F(KnifeTest, KnifeFromItsDefinitionStabsOnce)
     EXPECT_FALSE(knife->BeginUse(false)) << "the next stab waits the definition's 0.6 s fire interval";
     knife->UpdateTransform(0.6f);
     EXPECT_TRUE(knife->BeginUse(false));
+}
+
+// Every machine replays a stab, so its sound is the next draw of the generator they share.
+TEST_F(KnifeTest, TheStabSoundIsTheSharedGeneratorsNextDraw)
+{
+    KnifeItem* knife = MakeKnife();
+    ASSERT_NE(knife, nullptr);
+    attacker->PickUpItem(knife, true);
+    attacker->SelectItem(knife);
+    std::set<int> heard;
+    for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+        seedMT(seed);
+        const int expected = int(randomMT() % 3u);
+        seedMT(seed);
+        ASSERT_TRUE(knife->BeginUse(true));
+        EXPECT_EQ(knife->stabSoundIndex, expected) << "seed " << seed;
+        heard.insert(expected);
+        knife->UpdateTransform(1.0f);
+    }
+    EXPECT_GE(heard.size(), 2u);
 }
 
 // Used on a door (the door plays the sound of any item that has one), the knife sounds as its

@@ -8,6 +8,7 @@
 #include "characters/body/Character.h"
 #include "characters/level/NetworkSession.h"
 #include "characters/level/RunningLevel.h"
+#include "engine/core/RandomMT.h"
 #include "engine/particle/qParticle.h"
 #include "items/ItemFactory.h"
 #include "items/ItemServices.h"
@@ -34,7 +35,12 @@ protected:
         }
         void AddProjectile(Bullet* b) override { test.fired.emplace_back(b); }
         void AddParticleEffect(qParticle* effect) override { test.running.emplace_back(effect); }
-        void SyncRandomSeed() override { ++test.seedSyncs; }
+        // The seed every machine of a network game shares.
+        void SyncRandomSeed() override
+        {
+            ++test.seedSyncs;
+            seedMT(77);
+        }
         RocketTest& test;
     };
     FakeItems items{*this};
@@ -108,6 +114,27 @@ TEST_F(RocketTest, SpeedAndDropByShooterAndTheBlastAtTheBox)
     EXPECT_FALSE(rocket.Draw(device));
     rocket.UpdateTransform(0.05f);
     EXPECT_FALSE(rocket.IsActive()); // no sound playing here: done at once
+}
+
+// Each machine flies its own copy and draws at its own pace meanwhile: the blast draws its sound and
+// then its damage from the shared seed, so every machine takes the same damage off what it hits.
+TEST_F(RocketTest, TheBlastDrawsFromTheSharedSeedWhateverWasDrawnInFlight)
+{
+    seedMT(77);
+    (void)randomMT(); // the explosion's sound
+    const int expected = 100 + int(randomMT() % 100u);
+    shooter->kind = Character::EnemyKind;
+    for (int drawnInFlight : {0, 1, 7}) {
+        blasts.clear();
+        Rocket rocket(Vector3(100, 80, 20), Vector3(0, 0, 1), 300.0f, shooter.get(), 100.0f, 200.0f, 30.0f, true,
+                      nullptr);
+        for (int i = 0; i < drawnInFlight; ++i)
+            (void)randomMT();
+        for (int i = 0; i < 60 && !rocket.exploded; ++i)
+            rocket.UpdateTransform(0.05f);
+        ASSERT_EQ(blasts.size(), 1u);
+        EXPECT_EQ(blasts[0].damage, expected) << drawnInFlight << " drawn in flight";
+    }
 }
 
 TEST_F(RocketTest, TheTrailFadesAfterTheBlastInsteadOfVanishing)
