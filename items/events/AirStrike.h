@@ -54,6 +54,8 @@ public:
     float GetElapsed() const { return elapsed; }
     float GetThreshold() const { return threshold; }
     int GetBombIndex() const { return bombIndex; }
+    const SharedMeshNode& GetBomber() const { return bomber; }
+    const SharedMeshNode& GetMarker() const { return marker; }
     bool HasDropped(int bomb) const { return bomb >= 0 && bomb < AirStrikeOrder::kMaxBombs && dropped[bomb] != 0; }
 
 private:

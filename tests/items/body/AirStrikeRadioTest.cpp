@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/RandomMT.h"
+#include "items/ItemModelCache.h"
 #include "items/events/AirStrike.h"
 #include "items/events/AirStrikeItem.h"
 #include "items/events/ScheduledEvent.h"
@@ -43,6 +44,15 @@ protected:
         DemoMapItemTest::SetUp();
         strikeLevel.emplace(RunningLevel::Services{.items = &strikeItems});
         ScheduledEventList::DeleteAll();
+    }
+    // The demo radio, made and picked up by the caller; null when its definition makes no radio.
+    AirStrikeItem* GiveRadio(Character& caller)
+    {
+        auto* radio = dynamic_cast<AirStrikeItem*>(
+            CreateItemFromDefinition(definitions.Find("Air Strike Radio"), "Air Strike Radio"));
+        if (radio)
+            caller.PickUpItem(radio, true);
+        return radio;
     }
     void TearDown() override
     {
@@ -122,10 +132,8 @@ TEST_F(AirStrikeRadioTest, ACampaignsAllowanceCountsTheStrikesInPlaceOfTheRadios
 TEST_F(AirStrikeRadioTest, TheStrikeFliesAcrossTheMapAndOnlyTheFirstBombHurts)
 {
     Character& caller = Place(world->GetCornerPosition(32, 32));
-    auto* radio = dynamic_cast<AirStrikeItem*>(
-        CreateItemFromDefinition(definitions.Find("Air Strike Radio"), "Air Strike Radio"));
+    AirStrikeItem* radio = GiveRadio(caller);
     ASSERT_NE(radio, nullptr);
-    caller.PickUpItem(radio, true);
     const Vector3 target = caller.position + Vector3(0.0f, 0.0f, 50.0f);
     const AirStrikeOrder order = radio->BuildOrder(target, caller.position, Vector3(0.0f, 0.0f, 1.0f),
                                                    float(world->width) * world->cellSize, 0);
@@ -148,3 +156,24 @@ TEST_F(AirStrikeRadioTest, TheStrikeFliesAcrossTheMapAndOnlyTheFirstBombHurts)
 }
 
 } // namespace
+
+// The bomber and the target marker stand at the order's scales of their files' own sizes; the
+// bomber grows towards the middle of its flight, where it reaches its full scale.
+TEST_F(AirStrikeRadioTest, TheBomberAndTheMarkerStandAtTheOrdersScales)
+{
+    Character& caller = Place(world->GetCornerPosition(32, 32));
+    AirStrikeItem* radio = GiveRadio(caller);
+    ASSERT_NE(radio, nullptr);
+    AirStrikeOrder order = radio->BuildOrder(caller.position + Vector3(0.0f, 0.0f, 50.0f), caller.position,
+                                             Vector3(0.0f, 0.0f, 1.0f), float(world->width) * world->cellSize, 0);
+    order.modelScale = 0.25f;
+    order.markerScale = 0.05f;
+    AirStrike* strike = AirStrike::Create(order);
+    ASSERT_NE(strike, nullptr);
+    const auto shown = [](const SharedMeshNode& node) { return node.scale.x * ItemModelCache::kItemScale; };
+    EXPECT_NEAR(shown(strike->GetMarker()), 0.05f, 1e-5f);
+    EXPECT_FLOAT_EQ(strike->GetMarker().position.y, order.target.y + 3.0f);
+    strike->Update(order.delay + order.duration * 0.5f);
+    EXPECT_NEAR(strike->Progress(), 0.5f, 1e-4f);
+    EXPECT_NEAR(shown(strike->GetBomber()), 0.25f, 1e-5f);
+}

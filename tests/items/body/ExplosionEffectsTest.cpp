@@ -1,6 +1,7 @@
 // The effects of an explosive going off: its own effect, the flak and the smoke start together; an
 // effect file that cannot be read starts none of them and is shown to the player for 3 s; a mine's
-// own effect rises by the effect's height offset.
+// own effect rises by the effect's height offset. A mine's weight and the timed charge's overlay.
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "items/explosives/ChargeItems.h"
 #include "items/explosives/MineItems.h"
 #include "tools/demodata/writers/ParticleWriter.h"
+#include "tests/engine/mesh/RecordingDevice.h"
 #include "tests/items/body/ItemFixture.h"
 
 namespace {
@@ -118,3 +120,36 @@ TEST_F(ExplosionEffectsTest, TheMinesOwnEffectRisesByTheEffectsHeightOffset)
 }
 
 } // namespace
+
+// A mine weighs what its definition says, as every other item does.
+TEST_F(ExplosionEffectsTest, AMineWeighsWhatItsDefinitionSays)
+{
+    std::unique_ptr<Item> mine = MakeExplosive("-", "APMine");
+    ASSERT_NE(dynamic_cast<ExplosiveItem*>(mine.get()), nullptr);
+    ASSERT_NE(definition.baseWeight, 24.5f);
+    EXPECT_FLOAT_EQ(mine->weight, definition.baseWeight);
+}
+
+// The timed charge's overlay stands in the middle of the screen at the picture's own size.
+TEST_F(ExplosionEffectsTest, TheTimedChargesOverlayIsCentredAtItsOwnSize)
+{
+    std::unique_ptr<Item> charge = MakeExplosive("-", "TimedExplosive");
+    ASSERT_NE(charge, nullptr);
+    RecordingDevice recording(device);
+    ASSERT_EQ(device->BeginFrame(true, true), 0);
+    charge->DrawHUD(&recording);
+    ASSERT_EQ(device->EndFrame(true, true), 0);
+    ASSERT_FALSE(recording.userDraws.empty());
+    const RecordingDevice::UserDraw& overlay = recording.userDraws[0];
+    float left = overlay.Float(0, 0), right = left, top = overlay.Float(0, 4), bottom = top;
+    for (int i = 1; i < overlay.vertexCount; ++i) {
+        left = std::min(left, overlay.Float(i, 0)), right = std::max(right, overlay.Float(i, 0));
+        top = std::min(top, overlay.Float(i, 4)), bottom = std::max(bottom, overlay.Float(i, 4));
+    }
+    // The device's x and y run from -1 to 1 across the screen; the demo's picture is 64 pixels square.
+    const float pixelX = 2.0f / float(device->GetTargetWidth()), pixelY = 2.0f / float(device->GetTargetHeight());
+    EXPECT_NEAR(right - left, 64.0f * pixelX, 0.5f * pixelX);
+    EXPECT_NEAR(bottom - top, 64.0f * pixelY, 0.5f * pixelY);
+    EXPECT_NEAR(left + right, 0.0f, 2.0f * pixelX);
+    EXPECT_NEAR(top + bottom, 0.0f, 2.0f * pixelY);
+}

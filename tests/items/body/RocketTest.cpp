@@ -283,27 +283,32 @@ TEST_F(RocketTest, TheBackBlastAndTheLaunchEffectReachTheScreen)
 
 namespace {
 
-TEST_F(RocketTest, AProneShooterOnTheProneFiringAnimationKeepsTheLauncherInUse)
+// The launcher and the knife alike: a prone user whose body plays the prone firing animation still
+// works the weapon after its arm channels have ended; a standing one does not.
+TEST_F(RocketTest, AProneShooterOnTheProneFiringAnimationKeepsTheLauncherAndKnifeInUse)
 {
     ItemDefinitionList definitions;
     LoadItemDefinitionFolder(definitions, false);
-    auto* launcher = dynamic_cast<RPGItem*>(CreateItemFromDefinition(definitions.Find("RPG"), "RPG"));
-    ASSERT_NE(launcher, nullptr);
-    shooter->PickUpItem(launcher, true);
-    shooter->SelectItem(launcher);
-    shooter->position = Vector3(100, 80, 20);
     AnimationController* animation = shooter->GetAnimation();
     ASSERT_NE(animation, nullptr);
-    for (int posture : {Character::Standing, Character::Prone}) {
-        shooter->SetPostureImmediate(posture);
-        animation->Request(0, 61);
-        animation->Update(0.0f);
-        ASSERT_EQ(animation->GetChannelAnimation(0), 61);
-        for (int channel = 5; channel <= 7; ++channel)
-            animation->StopChannel(channel, 0.0f);
-        animation->Update(0.0f);
-        launcher->UpdateTransform(0.02f);
-        EXPECT_EQ(launcher->IsInUse(), posture == Character::Prone) << posture;
+    shooter->position = Vector3(100, 80, 20);
+    for (const char* name : {"RPG", "Knife"}) {
+        SCOPED_TRACE(name);
+        auto* weapon = dynamic_cast<WeaponItem*>(CreateItemFromDefinition(definitions.Find(name), name));
+        ASSERT_NE(weapon, nullptr);
+        shooter->PickUpItem(weapon, true);
+        shooter->SelectItem(weapon);
+        for (int posture : {Character::Standing, Character::Prone}) {
+            shooter->SetPostureImmediate(posture);
+            animation->Request(0, 61);
+            animation->Update(0.0f);
+            ASSERT_EQ(animation->GetChannelAnimation(0), 61);
+            for (int channel = 5; channel <= 7; ++channel)
+                animation->StopChannel(channel, 0.0f);
+            animation->Update(0.0f);
+            weapon->UpdateTransform(0.02f);
+            EXPECT_EQ(weapon->IsInUse(), posture == Character::Prone) << posture;
+        }
     }
 }
 
