@@ -90,15 +90,17 @@ protected:
     // Child copies that join the host here one after another, as players do, named "Client1",
     // "Client2"...: each once the host has accepted it, all once every player's squad stands here
     // and has arrived on every join; the test fails with the logs otherwise. The joins log the
-    // records they drop.
+    // records they drop; `more` switches follow the others.
     static void ClientsJoinHere(std::vector<std::unique_ptr<ProgramRun>>& clients,
-                                const std::vector<std::unique_ptr<RunFolder>>& folders)
+                                const std::vector<std::unique_ptr<RunFolder>>& folders,
+                                const std::vector<std::string>& more = {})
     {
         const std::string port = HostPortHere();
         for (std::size_t i = 0; i < folders.size(); ++i) {
             const std::string name = "Client" + std::to_string(i + 1);
-            clients.push_back(
-                StartCopy(*folders[i], {"-c", "127.0.0.1", "-port", port, "-name", name, "-skipmenu", "-straightin", "-logdrops"}));
+            std::vector<std::string> switches = {"-c", "127.0.0.1", "-port", port, "-name", name, "-skipmenu", "-straightin", "-logdrops"};
+            switches.insert(switches.end(), more.begin(), more.end());
+            clients.push_back(StartCopy(*folders[i], switches));
             ProgramRun& client = *clients.back();
             ASSERT_TRUE(TurnMainLoopUntil([&] { return client.CountInLog("connection request accepted") > 0; }))
                 << name << ":\n" << client.Log();
