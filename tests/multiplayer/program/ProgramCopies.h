@@ -15,6 +15,7 @@
 #include "mission/rules/Squad.h"
 #include "multiplayer/GameNetwork.h"
 #include "platform/net/NetClock.h"
+#include "protocol/SessionRecords.h"
 #include "platform/os/Window.h"
 
 #include <SDL.h>
@@ -191,6 +192,19 @@ protected:
         ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->match.IsIntermission(); })) << ReadFile("q3D.log");
         injectedclock::Inject(mission, [] { return 1.0f / 30.0f; });
         ASSERT_TRUE(TurnMainLoopUntil([&] { return join.CountInLog("<Network> The map has ended") == 1; })) << join.Log();
+    }
+
+    // A hello from the client here to its host, answered: the host handles a client's records in
+    // the order they were sent and answers the hello on the same ordered channel, so by then it has
+    // handled every record this copy sent before, and what they made it send back has arrived
+    // here. Ends a wait for records in flight on their arrival instead of after a while. False
+    // (with the log) when no answer comes.
+    static bool HelloAnsweredHere()
+    {
+        MissionState* mission = Program().mission;
+        mission->session.serverVersion = 0.0f;
+        Program().network->Session().Send(protocol::IdOnlyRecord<protocol::Hello>{}, protocol::Direction::Server());
+        return TurnMainLoopUntil([&] { return mission->session.serverVersion > 0.0f; });
     }
 
     static int PlayerSquads()
