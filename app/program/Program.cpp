@@ -476,6 +476,7 @@ int StartProgram(const char* commandLine)
     if (arguments.port)
         program.network->UsePort(*arguments.port);
     program.network->LogDroppedRecords(arguments.logDroppedRecords);
+    program.mission->session.waitRate = arguments.waitRate;
     program.viewFile = arguments.viewFile;
     CopyText(program.campaignName, arguments.campaignName);
     CopyText(program.mapName, arguments.mapName);

@@ -166,12 +166,28 @@ const Switch switches[] = {
     // the host screen and a client's wait for the next map are passed, so that a test reaches the
     // running level without clicking through them. A player's "-skipmenu" shows them all.
     {"-straightin", Value::None, [](ProgramArguments& a, const char*) { a.straightIn = true; }},
+    // The test harness's fast clock for a client's waits between maps (for the host's files, its
+    // running game and its auto-save), so that a test proves a wait of minutes in seconds. A
+    // value out of range keeps the real clock, and the log says why.
+    {"-waitrate", Value::Required, [](ProgramArguments& a, const char* v) {
+         char* end = nullptr;
+         const long rate = std::strtol(v, &end, 10);
+         if (*v >= '0' && *v <= '9' && end && *end == '\0' && rate >= 1 &&
+             rate <= long(ProgramArguments::MaximumWaitRate)) {
+             a.waitRate = std::uint32_t(rate);
+             return;
+         }
+         char cut[32];
+         CopyCut(cut, v);
+         a.problems.push_back(std::string("Wait rate \"") + cut + "\" for -waitrate is not a number from 1 to " +
+                              std::to_string(ProgramArguments::MaximumWaitRate) + "; the waits keep the real clock.");
+     }},
     // A developer's switch: the network records dropped (of a wrong length, naming what is not
     // there) are written to the log with the reason, where a game drops them without a word.
     {"-logdrops", Value::None, [](ProgramArguments& a, const char*) { a.logDroppedRecords = true; }},
 };
 
-static_assert(sizeof switches / sizeof switches[0] == 44);
+static_assert(sizeof switches / sizeof switches[0] == 45);
 
 const Switch* FindSwitch(const char* token)
 {

@@ -282,9 +282,10 @@ bool NetworkGameSaves::WaitForAutoSave()
         if (screen)
             screen->Draw();
         network->Session().Send(protocol::AutoSaveRequestRecord{}, protocol::Direction::Server());
-        const std::uint32_t start = network->Time();
+        const std::uint32_t start = session.WaitTime(network->Time());
         while (!session.downloadFinished && network->IsClientConnected() &&
-               platform::net::TimeDifference(network->Time(), start) < std::int32_t(NetworkSaves::AutoSaveWaitMs))
+               platform::net::TimeDifference(session.WaitTime(network->Time()), start) <
+                   std::int32_t(NetworkSaves::AutoSaveWaitMs))
             if (!joining.WaitForNetworkTurn())
                 break;
         if (session.downloadFinished && network->IsClientConnected())
@@ -318,11 +319,12 @@ bool NetworkGameSaves::RequestRunningGame()
         network->Session().Send(protocol::IdOnlyRecord<protocol::GameStateRequest>{}, protocol::Direction::Server());
         LogToEngine("<Network/Client> Asked the server for the running game");
         session.cancelFlag = true;
-        std::uint32_t asked = network->Time();
+        std::uint32_t asked = session.WaitTime(network->Time());
         int askedAgain = 0;
         while (!state.runningGameLoaded && session.cancelFlag && network->IsClientConnected() && session.IsNetworkGame()) {
-            if (platform::net::TimeDifference(network->Time(), asked) >= std::int32_t(NetworkSaves::RunningGameAskAgainMs)) {
-                asked = network->Time();
+            const std::uint32_t now = session.WaitTime(network->Time());
+            if (platform::net::TimeDifference(now, asked) >= std::int32_t(NetworkSaves::RunningGameAskAgainMs)) {
+                asked = now;
                 network->Session().Send(protocol::IdOnlyRecord<protocol::GameStateRequest>{},
                                                 protocol::Direction::Server());
                 // A long wait notes itself now and then, not at every question.

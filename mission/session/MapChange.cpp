@@ -155,10 +155,11 @@ bool MissionJoin::WaitForDownload()
     session.cancelFlag = true;
     MissionNetwork* network = life.GetNetwork();
     // Bounded: a host that never sends the files ends the wait as timed out, as it says.
-    const std::uint32_t start = network ? network->Time() : 0;
+    const std::uint32_t start = network ? session.WaitTime(network->Time()) : 0;
     bool quitting = false;
     while (session.cancelFlag && network && network->IsClientConnected() && !session.downloadFinished) {
-        if (platform::net::TimeDifference(network->Time(), start) >= std::int32_t(MissionSession::DownloadWaitMs))
+        if (platform::net::TimeDifference(session.WaitTime(network->Time()), start) >=
+            std::int32_t(MissionSession::DownloadWaitMs))
             break;
         if (!WaitForNetworkTurn()) {
             quitting = true;

@@ -83,6 +83,13 @@ public:
     // The networking library's millisecond clock that times the intermission; empty: the
     // network's own (tests inject theirs).
     std::function<std::uint32_t()> clock;
+    // How many times as fast a client's waits between maps (the host's files, its running game,
+    // its auto-save) count the networking clock: 1 in play; the test harness's "-waitrate" raises
+    // it so that a test sees a wait of minutes pass in seconds.
+    std::uint32_t waitRate = 1;
+    // A moment of the networking clock as those waits count it; its differences wrap as the
+    // clock's do.
+    std::uint32_t WaitTime(std::uint32_t networkTime) const { return networkTime * waitRate; }
 
     // The name of a player slot; empty hook: the name the slot holds, else "Player <slot>".
     std::function<std::string(int slot)> playerName;

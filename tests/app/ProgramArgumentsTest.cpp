@@ -323,6 +323,41 @@ TEST(ProgramArgumentsTest, ServerPlayerLimit)
     EXPECT_LT(longValue.problems[0].size(), 200u);
 }
 
+// The harness's fast clock for a client's waits between maps: a rate it can keep, else the real
+// clock with a line for the log.
+TEST(ProgramArgumentsTest, WaitRate)
+{
+    struct Row {
+        const char* commandLine;
+        std::uint32_t rate;
+        bool refused;
+    };
+    const Row rows[] = {
+        {"-c 127.0.0.1", 1, false},
+        {"-waitrate 10", 10, false},
+        {"-waitrate 1", 1, false},
+        {"-waitrate 100", 100, false},
+        {"-waitrate 101", 1, true},
+        {"-waitrate 0", 1, true},
+        {"-waitrate -4", 1, true},
+        {"-waitrate 10x", 1, true},
+        {"-waitrate 4294967306", 1, true},
+        {"-waitrate -straightin", 1, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.commandLine);
+        const ProgramArguments a = Parse(row.commandLine);
+        EXPECT_EQ(a.waitRate, row.rate);
+        EXPECT_FALSE(a.straightIn);
+        if (row.refused) {
+            ASSERT_EQ(a.problems.size(), 1u);
+            EXPECT_NE(a.problems[0].find("-waitrate"), std::string::npos) << a.problems[0];
+        } else {
+            EXPECT_TRUE(a.problems.empty());
+        }
+    }
+}
+
 TEST(ProgramArgumentsTest, OptionalSquadTakesTheNextTokenWhateverItIs)
 {
     const ProgramArguments a = Parse("-squad 5 -squad -win");

@@ -15,6 +15,7 @@
 #include "mission/rules/Squad.h"
 #include "multiplayer/GameNetwork.h"
 #include "platform/net/NetClock.h"
+#include "protocol/SessionRecords.h"
 #include "platform/os/Window.h"
 
 #include <SDL.h>
@@ -90,15 +91,17 @@ protected:
     // Child copies that join the host here one after another, as players do, named "Client1",
     // "Client2"...: each once the host has accepted it, all once every player's squad stands here
     // and has arrived on every join; the test fails with the logs otherwise. The joins log the
-    // records they drop.
+    // records they drop; `more` switches follow the others.
     static void ClientsJoinHere(std::vector<std::unique_ptr<ProgramRun>>& clients,
-                                const std::vector<std::unique_ptr<RunFolder>>& folders)
+                                const std::vector<std::unique_ptr<RunFolder>>& folders,
+                                const std::vector<std::string>& more = {})
     {
         const std::string port = HostPortHere();
         for (std::size_t i = 0; i < folders.size(); ++i) {
             const std::string name = "Client" + std::to_string(i + 1);
-            clients.push_back(
-                StartCopy(*folders[i], {"-c", "127.0.0.1", "-port", port, "-name", name, "-skipmenu", "-straightin", "-logdrops"}));
+            std::vector<std::string> switches = {"-c", "127.0.0.1", "-port", port, "-name", name, "-skipmenu", "-straightin", "-logdrops"};
+            switches.insert(switches.end(), more.begin(), more.end());
+            clients.push_back(StartCopy(*folders[i], switches));
             ProgramRun& client = *clients.back();
             ASSERT_TRUE(TurnMainLoopUntil([&] { return client.CountInLog("connection request accepted") > 0; }))
                 << name << ":\n" << client.Log();
@@ -189,6 +192,19 @@ protected:
         ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->match.IsIntermission(); })) << ReadFile("q3D.log");
         injectedclock::Inject(mission, [] { return 1.0f / 30.0f; });
         ASSERT_TRUE(TurnMainLoopUntil([&] { return join.CountInLog("<Network> The map has ended") == 1; })) << join.Log();
+    }
+
+    // A hello from the client here to its host, answered: the host handles a client's records in
+    // the order they were sent and answers the hello on the same ordered channel, so by then it has
+    // handled every record this copy sent before, and what they made it send back has arrived
+    // here. Ends a wait for records in flight on their arrival instead of after a while. False
+    // (with the log) when no answer comes.
+    static bool HelloAnsweredHere()
+    {
+        MissionState* mission = Program().mission;
+        mission->session.serverVersion = 0.0f;
+        Program().network->Session().Send(protocol::IdOnlyRecord<protocol::Hello>{}, protocol::Direction::Server());
+        return TurnMainLoopUntil([&] { return mission->session.serverVersion > 0.0f; });
     }
 
     static int PlayerSquads()

@@ -3,7 +3,8 @@
 // ends the map; after the intermission every copy goes through the debriefing to the mission's
 // briefing again, the clients on into the map at once, while the host's player reads on for more
 // than a minute before he accepts his fit-out. The clients wait for him, however long he takes,
-// and every copy then plays the map with the same players.
+// and every copy then plays the map with the same players. The clients count their waits between
+// maps ten times as fast ("-waitrate"), so that their minute and a half passes in seconds.
 #include "app/program/ScreenTable.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/multiplayer/program/MainLoopTurns.h"
@@ -16,15 +17,20 @@
 
 #include <SDL.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 using namespace programrun;
 
 namespace {
 
 constexpr const char* CoopMission = "Maps/MPCoop/mission.mis";
+// How many times as fast the clients count their waits between maps.
+constexpr int WaitRate = 10;
+// A waiting client notes every fifteenth time it asks again for the running game, asking every two
+// seconds: its fourth note comes after 92 seconds of waiting, past the longest bound of any of its
+// waits (the minute it gives the host's files).
+constexpr int NotesOfALongWait = 4;
+constexpr const char* StillWaiting = "No running game from the server yet: asking once more";
 
 class CoopLongBriefingProgramTest : public testing::Test, public ProgramCopies {
 protected:
@@ -41,7 +47,7 @@ TEST_F(CoopLongBriefingProgramTest, BothClientsWaitForAHostWhoReadsHisBriefingFo
         HostHere(hostFolder, std::string("-s 8 -port 0 -name Host -gametype 1 -skipmenu -straightin -map ") + CoopMission));
     MissionState* mission = Program().mission;
     std::vector<std::unique_ptr<ProgramRun>> clients;
-    ASSERT_NO_FATAL_FAILURE(ClientsJoinHere(clients, folders));
+    ASSERT_NO_FATAL_FAILURE(ClientsJoinHere(clients, folders, {"-waitrate", std::to_string(WaitRate)}));
     std::vector<int> loadsBefore;
     for (const auto& client : clients)
         loadsBefore.push_back(client->CountInLog("Loaded the running game from the server"));
@@ -58,14 +64,20 @@ TEST_F(CoopLongBriefingProgramTest, BothClientsWaitForAHostWhoReadsHisBriefingFo
     const std::string order = std::string("The server changes the map to ") + CoopMission;
     ASSERT_TRUE(TurnMainLoopUntil([&] { return CurrentScreen() == Screens().Get<PlayerConfig>(); }))
         << ReadFile("q3D.log");
-    for (const auto& client : clients)
+    std::vector<int> notesBefore;
+    for (const auto& client : clients) {
         ASSERT_TRUE(TurnMainLoopUntil([&] { return client->CountInLog(order) == 1; })) << client->Log();
+        notesBefore.push_back(client->CountInLog(StillWaiting));
+    }
 
-    // He reads on for more than a minute, his program turning its loop as it waits.
-    const auto readUntil = std::chrono::steady_clock::now() + std::chrono::seconds(65);
-    while (std::chrono::steady_clock::now() < readUntil) {
-        TurnMainLoop();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // He reads on for more than a minute, his program turning its loop, until each client has
+    // waited a minute and a half by its clock.
+    sessionAhead += 92000;
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        ProgramRun& client = *clients[i];
+        ASSERT_TRUE(TurnMainLoopUntil([&] {
+            return client.CountInLog(StillWaiting) >= notesBefore[i] + NotesOfALongWait || Ended(client);
+        })) << client.Log();
     }
     ASSERT_EQ(CurrentScreen(), Screens().Get<PlayerConfig>());
     for (const auto& client : clients) {

@@ -144,10 +144,9 @@ TEST_F(FriendlyFireProgramTest, WithoutFriendlyFireATeamMatesRoundsHitAndLeaveHi
     const int before = Hits();
     FireAtBravoUntil([&] { return Hits() >= before + 3 || target->health < 100; });
     ASSERT_GE(Hits(), before + 3) << "the rounds never found Bravo: " << Describe();
-    // Long enough for a damage report to come back by way of the host, had one gone out.
-    const auto settle = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (std::chrono::steady_clock::now() < settle)
-        TurnMainLoop();
+    // A damage report by way of the host, had one gone out with the hits, has come back by the
+    // time the host answers a hello sent behind them.
+    ASSERT_TRUE(HelloAnsweredHere()) << Describe();
     EXPECT_EQ(target->health, 100) << Describe();
 }
 

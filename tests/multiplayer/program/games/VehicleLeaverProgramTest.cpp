@@ -14,9 +14,9 @@
 #include "items/vehicles/PassengerVehicleItem.h"
 #include "mission/MissionState.h"
 #include "mission/services/MissionVehicles.h"
+#include "platform/net/NetClock.h"
 #include "protocol/VehicleRecords.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -91,14 +91,20 @@ TEST_F(VehicleLeaverProgramTest, TheCarAClientDroveStaysOnTheHostWhenHeLeaves)
     const bool drove = TurnMainLoopUntil(
         [&] { return std::hypot(car->body->position.x - parked.x, car->body->position.z - parked.z) > 8.0f; });
     scriptedinput::PushKey(ProgramWindow(), SDL_SCANCODE_W, false);
+    NetworkSession& network = RunningLevel::Network();
+    const std::uint32_t released = network.Time();
     ASSERT_TRUE(drove) << "the car did not move";
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return car->GetSpeed() < 0.5f; }));
+    // The car rolls out, and the state its driver's release sent, the paced part too, has gone.
+    ASSERT_TRUE(TurnMainLoopUntil([&] {
+        return car->GetSpeed() < 0.5f &&
+               platform::net::TimeDifference(network.Time(), released) > std::int32_t(protocol::PassengerVehicleRecord::PacedEveryMs);
+    }));
+    TurnMainLoop();
     const Vector3 left = car->body->position;
     ASSERT_GT(std::hypot(left.x - parked.x, left.z - parked.z), 5.0f) << "the car did not move";
     const int id = car->GetID();
     // The host has his last place before he goes.
-    const auto settle = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    ASSERT_TRUE(TurnMainLoopUntil([&] { return std::chrono::steady_clock::now() > settle; }));
+    ASSERT_TRUE(HelloAnsweredHere()) << ReadFile("q3D.log") << "\nhost:\n" << host->Log();
 
     EndCopyHere();
     ASSERT_TRUE(host->WaitForLog("has quit")) << host->Log();
