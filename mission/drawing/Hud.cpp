@@ -789,14 +789,18 @@ bool MissionState::RunItemPanel(int elapsedMilliseconds)
     if (controls.pendingItem && (!controlled || !controlled->OwnsItem(controls.pendingItem)))
         controls.pendingItem = nullptr;
     bool shown = false;
+    bool closed = false;
     if (controls.pendingItemDisplayTime > 0) {
         controls.pendingItemDisplayTime = std::max(0, controls.pendingItemDisplayTime - elapsedMilliseconds);
         shown = controls.pendingItem != nullptr && controls.pendingItemDisplayTime > 0;
+        closed = controls.pendingItemDisplayTime == 0;
     }
     if (!controls.pendingItem)
         return shown;
+    // The choice is taken when the panel closes on it, or sooner when its delay runs out or the
+    // key that chose it comes up.
     controls.pendingItemDelay = std::max(0, controls.pendingItemDelay - elapsedMilliseconds);
-    if (controls.pendingItemDelay > 0 && !controls.switchPendingNow)
+    if (!closed && controls.pendingItemDelay > 0 && !controls.switchPendingNow)
         return shown;
     // The others are told first, so that what selecting it sends reaches them after it. Asked of
     // the running level, as the send goes through it.

@@ -2,6 +2,8 @@
 
 #include "characters/body/Character.h"
 #include "engine/core/EngineLog.h"
+#include "engine/core/MathConstants.h"
+#include "engine/scene/SceneNode.h"
 #include "items/vehicles/PassengerVehicleItem.h"
 #include "mission/loading/MapCharacterPlacement.h"
 #include "mission/loading/MapPopulation.h"
@@ -40,7 +42,20 @@ Character* MakeEnemyVehicleDriver(MissionVehicles& vehicles, MapCharacterPlaceme
     driver->roles &= ~Character::Ally;
     ApplyMapEnemyOrders(driver, orders);
     placement.PlaceMapCharacter(driver, object, orders, names, 2);
-    if (!vehicles.Enter(vehicle, *driver))
+    // He was at the wheel before the level began: no engine start is heard for him.
+    vehicle.announceEntry = false;
+    if (!vehicles.Enter(vehicle, *driver)) {
+        vehicle.announceEntry = true;
         LogToEngine("The driver of %s could not take its wheel; he stands beside it", vehicle.name);
+        return driver;
+    }
+    // He stands on the ground under his vehicle until its first frame seats him: that is where
+    // the level's start save finds him.
+    if (vehicle.body) {
+        const Vector3 at = vehicle.body->position;
+        const float ground = placement.GetGroundHeight(Vector3(at.x, at.y + vehicle.boxSizes.y + 10.0f, at.z));
+        if (ground != kNoHit)
+            driver->SetPosition(at.x, ground, at.z);
+    }
     return driver;
 }

@@ -117,7 +117,7 @@ public:
     bool previousCombatFlag = false;
     std::uint8_t useMarkers[256] = {}; // by character index in the mission's list
 
-    // The projectiles in flight (owned) and the running particle effects.
+    // The projectiles in flight (owned), the newest first, and the running particle effects.
     std::vector<Bullet*> projectiles;
     ParticleEffectList particleEffects;
     ParticleEffectCache particleDefinitions; // the particle files read while the level runs

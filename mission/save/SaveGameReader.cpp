@@ -259,7 +259,8 @@ std::int32_t SaveGameReader::Read(SaveStream& stream, bool applySession)
     for (const DestroyableProp* prop : DestroyablePropList())
         reload = reload || (prop->IsDestroyable() && prop->destroyed);
     ApplyHeader(header, applySession);
-    std::memcpy(session.missionFile, state.missionFile, sizeof state.missionFile);
+    // The mission's kind, counter and squad come before a fresh load, which plays by them.
+    ApplyMission(state);
     if (reload) {
         if (otherSeed && SameMapPath(header.mapPath, level.mapPath))
             LogToEngine("Saved game: its level was made with seed %u, the running one with %u: loading it anew",
@@ -404,13 +405,17 @@ void SaveGameReader::ReadLevelState(SaveStream& stream, LevelState& state)
     state.markerShown = ReadFlag(stream, "ground-marker flag");
 }
 
-void SaveGameReader::ApplyLevelState(const LevelState& state)
+void SaveGameReader::ApplyMission(const LevelState& state)
 {
     session.campaignMissionKind = state.missionKind;
     match.SetMissionCounter(state.missionCounter);
-    if (!session.IsNetworkGame()) {
+    std::memcpy(session.missionFile, state.missionFile, sizeof state.missionFile);
+    if (!session.IsNetworkGame())
         roster.localSetup = state.setup;
-    }
+}
+
+void SaveGameReader::ApplyLevelState(const LevelState& state)
+{
     if (!state.weather && level.weather) {
         level.weather->Release();
         level.weather.reset();
@@ -701,7 +706,13 @@ void SaveGameReader::ReadMapObjects(SaveStream& stream)
         const bool locked = ReadFlag(stream, "door's locked flag");
         const std::int32_t number = stream.ReadInt32();
         const std::uint16_t id = stream.ReadUInt16();
-        stream.ReadUInt16();
+        const std::uint32_t libraryAt = stream.position;
+        const std::uint16_t library = stream.ReadUInt16();
+        // The map's doors stay; a record of another object (another map's door, or a save that
+        // did not name the entry) is not this door's.
+        if (library != SaveGameWriter::DoorLibraryIndex(*door))
+            throw q3DError("Saved game: the door record at offset %u is of library entry %u, the map's door of entry %u",
+                           unsigned(libraryAt), unsigned(library), unsigned(SaveGameWriter::DoorLibraryIndex(*door)));
         stream.ReadVector3("door's position");
         stream.ReadInt32();
         const Matrix3 base = stream.ReadMatrix3("door's rotation");
@@ -775,7 +786,8 @@ void SaveGameReader::ReadRunningThings(SaveStream& stream)
     for (std::int32_t i = 0; i < projectiles; ++i) {
         const std::int32_t type = stream.ReadInt32();
         Bullet* projectile = CreateSavedProjectile(type);
-        // In the list at once, so a failed read leaves it for the level's unload.
+        // In the list at once, so a failed read leaves it for the level's unload; behind those
+        // read before it, so the list stands in the saved order (the newest first) again.
         level.projectiles.push_back(projectile);
         if (level.root)
             projectile->SetParent(level.root.get());

@@ -45,6 +45,7 @@ private:
     void ReadHeader(SaveStream& stream, Header& header);
     void ApplyHeader(const Header& header, bool applySession);
     void ReadLevelState(SaveStream& stream, LevelState& state);
+    void ApplyMission(const LevelState& state);
     void ApplyLevelState(const LevelState& state);
     void ClearLevelObjects();
     void ReadSquads(SaveStream& stream);

@@ -25,6 +25,7 @@
 #include "mission/session/MissionSession.h"
 #include "mission/services/MissionVehicles.h"
 #include "world/World.h"
+#include "world/map/MapDescription.h"
 #include "world/map/MapObject.h"
 #include "world/props/PropClasses.h"
 
@@ -77,6 +78,12 @@ std::vector<MapObject*> SaveGameWriter::MovingObjects(const World* world)
         if (object->FindProp(MovePropFactory))
             movers.push_back(object);
     return movers;
+}
+
+std::uint16_t SaveGameWriter::DoorLibraryIndex(const DoorProp& door)
+{
+    const MapObjectRecord* record = door.object ? door.object->record : nullptr;
+    return record ? std::uint16_t(record->libraryIndex) : 0;
 }
 
 SaveGameWriter::SaveGameWriter(MissionLevel& level, MissionRoster& roster, MissionHud& hud, MissionSession& session,
@@ -280,7 +287,7 @@ void SaveGameWriter::WriteMapObjects(SaveStream& stream)
         stream.WriteUInt8(door->locked);
         stream.WriteInt32(door->number);
         stream.WriteUInt16(door->GetStoredID());
-        stream.WriteUInt16(0);
+        stream.WriteUInt16(DoorLibraryIndex(*door));
         stream.WriteVector3(door->object ? door->object->GetPosition() : Vector3());
         stream.WriteInt32(0);
         stream.WriteMatrix3(door->baseRotation);

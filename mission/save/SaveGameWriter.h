@@ -6,6 +6,7 @@
 
 class CampaignLink;
 class Character;
+class DoorProp;
 class MissionHud;
 class MissionLevel;
 class MissionMatch;
@@ -24,6 +25,9 @@ public:
     // The world's objects that move on their own (a "move" prop), in the world's order: the
     // saved game keeps where each stands and whether it still shows; none without a world.
     static std::vector<MapObject*> MovingObjects(const World* world);
+    // The library entry of the map object the door turns: the saved game names it with the
+    // door's record, and the map's door read back must be of the same entry. 0 without an object.
+    static std::uint16_t DoorLibraryIndex(const DoorProp& door);
 
     // Written from the mission's level, its squads and scores, the HUD's switches, the session's
     // mission and the values kept for saves; the campaign's blocks when one is installed (null:

@@ -52,7 +52,8 @@ void MissionItemServices::AddProjectile(Bullet* projectile)
 {
     if (!projectile)
         return;
-    level.projectiles.push_back(projectile);
+    // The newest first: the list runs, and a saved game writes it, from the latest shot back.
+    level.projectiles.insert(level.projectiles.begin(), projectile);
     if (level.root)
         projectile->SetParent(level.root.get());
 }

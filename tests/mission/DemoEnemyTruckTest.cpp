@@ -31,8 +31,18 @@ TEST_F(DemoLevelTest, TheEnemyTruckOnTheRoadIsDrivenByAnArmedEnemy)
     const char* carried[] = {"Knife", "M4"};
     for (const char* name : carried)
         EXPECT_NE(driver->FindItemByName(name), nullptr) << name;
+    // Until the truck's first frame he stands on what lies under it, where the start save finds him.
+    const Vector3 body = truck->body->position;
+    EXPECT_FLOAT_EQ(driver->position.x, body.x);
+    EXPECT_FLOAT_EQ(driver->position.z, body.z);
+    const float top = body.y + truck->boxSizes.y;
+    EXPECT_GE(driver->position.y, mission->GetGroundHeight(Vector3(body.x, top + 10.0f, body.z)));
+    EXPECT_LT(driver->position.y, top + 10.0f);
+    EXPECT_NE(driver->position.y, body.y);
 
-    // The level runs: he keeps the wheel and rides where the truck is.
+    // The level runs: he keeps the wheel and rides where the truck is, seated from its first frame.
+    truck->Update(frame);
+    EXPECT_FLOAT_EQ(driver->position.y, truck->body->position.y);
     for (int step = 0; step < 60; ++step) {
         truck->Update(frame);
         Step(mission);

@@ -78,7 +78,7 @@ TEST_F(DemoLevelTest, TheDriversDesignatedTargetTurnsTheTurretAndTheShotIsHeard)
     EXPECT_TRUE(tank->BeginUse(true));
     tank->Update(DemoLevelTest::frame);
     ASSERT_EQ(mission->level.projectiles.size(), shells + 1);
-    auto* shell = dynamic_cast<Rocket*>(mission->level.projectiles.back());
+    auto* shell = dynamic_cast<Rocket*>(mission->level.projectiles.front());
     ASSERT_NE(shell, nullptr);
     EXPECT_EQ(shell->minDamage, 800);
     ASSERT_NE(tank->GetFireHandle(), -1);

@@ -70,7 +70,7 @@ TEST_F(DemoLevelTest, TheTrucksLauncherRidesWithItIsMannedFiredAndLeftOnIt)
     const int rounds = launcher->GetCartridges();
     ASSERT_TRUE(launcher->BeginUse(false));
     EXPECT_EQ(mission->level.projectiles.size(), shots + 1);
-    EXPECT_NE(dynamic_cast<Rocket*>(mission->level.projectiles.back()), nullptr);
+    EXPECT_NE(dynamic_cast<Rocket*>(mission->level.projectiles.front()), nullptr);
     EXPECT_EQ(launcher->GetCartridges(), rounds - 1);
     launcher->EndUse();
     EXPECT_FALSE(launcher->BeginUse(false)) << "reloading";

@@ -45,7 +45,7 @@ TEST_F(DemoLevelTest, TheTanksOwnShellBurstingBeforeItsGunLeavesItsDriverWhole)
     ASSERT_TRUE(tank->BeginUse(true));
     tank->Update(DemoLevelTest::frame);
     ASSERT_FALSE(mission->level.projectiles.empty());
-    auto* shell = dynamic_cast<Rocket*>(mission->level.projectiles.back());
+    auto* shell = dynamic_cast<Rocket*>(mission->level.projectiles.front());
     ASSERT_NE(shell, nullptr);
     for (int frame = 0; frame < 60 && !shell->exploded; ++frame) {
         tank->Update(DemoLevelTest::frame);

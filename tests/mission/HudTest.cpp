@@ -212,7 +212,8 @@ TEST_P(HudTest, TheFormationChooserAndTheItemPanelCommitWhenTheirTimersRunOut)
         EXPECT_EQ(sends.sent, expected);
     }
 
-    // The pending item shows for its display time and is taken when its delay runs out.
+    // The pending item shows for its display time and is taken when the panel closes on it,
+    // before its longer delay has run out, also while the key that chose it is still held.
     const std::vector<CarriedItem*> inventory = leader->GetInventory();
     ASSERT_GE(inventory.size(), 2u);
     // Another weapon: an explosive taken into the hands is laid at once and leaves them again.
@@ -221,16 +222,21 @@ TEST_P(HudTest, TheFormationChooserAndTheItemPanelCommitWhenTheirTimersRunOut)
         if (!other && item != leader->GetHeldItem() && item->IsWeapon())
             other = item;
     ASSERT_NE(other, nullptr);
-    mission->controls.pendingItem = other;
-    mission->controls.pendingItemDisplayTime = 1500;
-    mission->controls.pendingItemDelay = 3000;
-    EXPECT_TRUE(mission->RunItemPanel(1000));
-    EXPECT_NE(leader->GetHeldItem(), other);
-    EXPECT_FALSE(mission->RunItemPanel(1000)) << "the panel has gone after 1.5 s";
-    EXPECT_EQ(mission->controls.pendingItem, other);
-    EXPECT_FALSE(mission->RunItemPanel(1000));
-    EXPECT_EQ(leader->GetHeldItem(), other);
-    EXPECT_EQ(mission->controls.pendingItem, nullptr);
+    CarriedItem* first = leader->GetHeldItem();
+    for (int delay : {3000, 1000000}) {
+        SCOPED_TRACE(delay);
+        CarriedItem* choice = leader->GetHeldItem() == other ? first : other;
+        mission->controls.pendingItem = choice;
+        mission->controls.pendingItemDisplayTime = 1500;
+        mission->controls.pendingItemDelay = delay;
+        EXPECT_TRUE(mission->RunItemPanel(1000));
+        EXPECT_NE(leader->GetHeldItem(), choice);
+        EXPECT_EQ(mission->controls.pendingItem, choice);
+        EXPECT_FALSE(mission->RunItemPanel(500)) << "the panel has gone after 1.5 s";
+        EXPECT_EQ(leader->GetHeldItem(), choice);
+        EXPECT_EQ(mission->controls.pendingItem, nullptr);
+        EXPECT_EQ(mission->controls.pendingItemDisplayTime, 0);
+    }
 
     // A selection key's item waits while the key is held and is taken the frame after it comes up.
     Character* player = mission->roster.controlledCharacter;

@@ -11,11 +11,14 @@
 #include "engine/animation/AnimatedModel.h"
 #include "engine/core/q3DError.h"
 #include "engine/serial/SaveStream.h"
+#include "items/ItemServices.h"
 #include "items/WeaponItem.h"
+#include "items/explosives/TimedBomb.h"
 #include "items/vehicles/PassengerVehicleItem.h"
 #include "items/vehicles/VehicleItem.h"
 #include "mission/props/AlarmProp.h"
 #include "mission/props/DoorProp.h"
+#include "mission/props/MissionProps.h"
 #include "mission/props/TriggerProps.h"
 #include "mission/rules/ObjectiveSaveName.h"
 #include "mission/props/destruction/DestroyableProp.h"
@@ -26,6 +29,7 @@
 #include "mission/services/MissionVehicles.h"
 #include "world/World.h"
 #include "world/environment/DecalManager.h"
+#include "world/map/MapDescription.h"
 #include "world/map/MapObject.h"
 
 #include <algorithm>
@@ -427,6 +431,20 @@ TEST_F(SaveGameTest, WithoutAMissionDefinitionTheSaveHoldsNoDefinition)
 
 TEST_F(SaveGameTest, HostileSavesAreRefusedWithTheirMessageAndTheLevelGoesOn)
 {
+    // The demo map has no door: one is hung on a plain object (no prop of the mission's) of a
+    // library entry other than the first.
+    const auto plain = [](const MapObject* object) {
+        for (int i = 0; i < MissionPropTypeCount; ++i)
+            if (object->FindProp(MissionPropTypes[i].factory))
+                return false;
+        return !object->props[MapObject::kPropSlots - 1];
+    };
+    MapObject* hinge = nullptr;
+    for (MapObject* object = mission->level.world->GetFirstObject(); object && !hinge; object = object->next)
+        if (object->record && object->record->libraryIndex > 0 && plain(object))
+            hinge = object;
+    ASSERT_NE(hinge, nullptr);
+    ASSERT_TRUE(hinge->AddProp("door 1 1 0 7"));
     const Sections layout = Layout();
     const Bytes original = Saved();
     const std::size_t squads = layout.at("squads");
@@ -439,6 +457,12 @@ TEST_F(SaveGameTest, HostileSavesAreRefusedWithTheirMessageAndTheLevelGoesOn)
     const std::size_t triggerCount = layout.at("map objects") + 4 + std::size_t(destroyables) * 68 +
                                      std::size_t(DoorPropList().GetCount()) * 71 + 4 + std::size_t(AlarmCount()) * 10 + 4;
     ASSERT_EQ(GetInt32(original, triggerCount), std::int32_t(mission->level.triggers.size()));
+    // Each door's record names the library entry of the map object it turns, after its flags,
+    // number and identifier.
+    const std::size_t doors = layout.at("map objects") + 4 + std::size_t(destroyables) * 68;
+    ASSERT_EQ(DoorPropList().GetCount(), 1);
+    const std::size_t firstDoorEntry = doors + 3 + 4 + 2;
+    EXPECT_EQ(original[firstDoorEntry] | original[firstDoorEntry + 1] << 8, hinge->record->libraryIndex);
 
     struct Case {
         const char* name;
@@ -461,6 +485,7 @@ TEST_F(SaveGameTest, HostileSavesAreRefusedWithTheirMessageAndTheLevelGoesOn)
         {"map path climbing out", [&](Bytes& b) { std::memcpy(&b[b.size() - 1], "", 1); std::memcpy(&b[PresentAt + 1 + MissionDefinition::HeaderSize + std::size_t(mission->level.definition.objectiveCount) * 804], "../x", 5); },
          "not a relative path"},
         {"bytes after the end", [](Bytes& b) { b.push_back(0); }, "follow the end"},
+        {"a door of another library entry", [&](Bytes& b) { b[firstDoorEntry] ^= 1; }, "door record at offset"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -867,6 +892,46 @@ TEST_F(SaveGameTest, ALoadWhoseFreshLevelFailsIsRefusedAndTheGameGoesOn)
             destroyed += prop->IsDestroyable() && prop->destroyed;
         EXPECT_EQ(destroyed, 1);
     }
+}
+
+// The projectiles in flight are saved newest first, as the mission keeps them, and come back in
+// that order.
+TEST_F(SaveGameTest, FlyingProjectilesAreSavedNewestFirstAndLoadBackInThatOrder)
+{
+    for (float seconds : {30.0f, 40.0f}) {
+        auto* bomb = new TimedBomb(GameObject::NoID);
+        bomb->SetTimer(seconds);
+        ItemsAddProjectile(bomb);
+    }
+    const auto timers = [this] {
+        std::vector<float> left;
+        for (Bullet* projectile : mission->level.projectiles)
+            if (auto* bomb = dynamic_cast<TimedBomb*>(projectile))
+                left.push_back(bomb->Clock().timeLeft);
+        return left;
+    };
+    ASSERT_EQ(timers(), (std::vector<float>{40.0f, 30.0f}));
+    ExpectSaveLoadSaveIdentical();
+    EXPECT_EQ(timers(), (std::vector<float>{40.0f, 30.0f}));
+}
+
+// A save whose level is loaded anew places its own squad there, the one its start save then
+// holds, whatever squad the running game had.
+TEST_F(SaveGameTest, ASaveLoadedAnewPlacesItsOwnSquadAndKeepsItInTheStartSave)
+{
+    const Sections layout = Layout();
+    const Bytes saved = Saved();
+    const std::size_t setupAt = layout.at("level state") + 4 + 4 + 256 + 4;
+    DestroyAnObject();
+    mission->roster.localSetup.Reset();
+    fs::remove("Demo-Start.sav");
+    ASSERT_TRUE(LoadBytes(saved)) << Log();
+    EXPECT_TRUE(mission->IsLevelRunning());
+    EXPECT_EQ(FirstDifferingSection(saved, Saved(), layout), "");
+    const Bytes start = ReadFileBytes("Demo-Start.sav");
+    ASSERT_GT(start.size(), setupAt + 1316);
+    EXPECT_TRUE(std::equal(saved.begin() + std::ptrdiff_t(setupAt), saved.begin() + std::ptrdiff_t(setupAt + 1316),
+                           start.begin() + std::ptrdiff_t(setupAt)));
 }
 
 // Map paths are compared as the files they name: a save whose map path is spelled another way

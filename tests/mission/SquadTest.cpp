@@ -89,7 +89,9 @@ TEST_F(SquadTest, TheDemoSquadStandsAtTheStartWithItsItemsAndLeavesWithTheLevel)
         EXPECT_TRUE(Holds(&leader, name)) << name;
     for (const char* name : {"Knife", "Sniper Rifle", "Pistol", "First Aid Kit"})
         EXPECT_TRUE(Holds(&second, name)) << name;
-    EXPECT_NE(leader.GetHeldItem(), nullptr);
+    // Each starts with a weapon in hand: one the computer leads looks for targets only then.
+    for (Player* member : {&leader, &second})
+        EXPECT_TRUE(member->GetHeldItem() && member->GetHeldItem()->IsWeapon()) << member->GetID();
     ASSERT_NE(leader.formationLink, nullptr);
     EXPECT_STREQ(leader.formationLink->formation->definitionName, "Wedge.for");
     EXPECT_EQ(second.GetFormationLeader(), &leader);

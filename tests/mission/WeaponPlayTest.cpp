@@ -134,8 +134,8 @@ protected:
     template <typename Kind>
     Kind* NewestProjectile()
     {
-        for (auto it = mission->level.projectiles.rbegin(); it != mission->level.projectiles.rend(); ++it)
-            if (auto* projectile = dynamic_cast<Kind*>(*it))
+        for (Bullet* flying : mission->level.projectiles)
+            if (auto* projectile = dynamic_cast<Kind*>(flying))
                 return projectile;
         return nullptr;
     }
