@@ -604,6 +604,9 @@ int StartProgram(const char* commandLine)
     screens.Get<HostGame>()->SetCommandLineServerName(arguments.serverName);
     if (arguments.messageGiven)
         screens.Get<HostGame>()->SetCommandLineMessage(arguments.settings.messageOfTheDay);
+    if (arguments.startServer)
+        screens.Get<HostGame>()->SetCommandLineMap(arguments.mapName,
+                                                   arguments.gameTypeGiven ? arguments.settings.gameType : -1);
 
     bool started = false;
     try {

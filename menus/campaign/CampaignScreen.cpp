@@ -507,8 +507,9 @@ void CampaignScreen::ScreenDraw()
         } else {
             DrawSquad(device, font);
         }
-        // The active speed is marked under its button.
-        const int mode = campaign.screen.travelMode;
+        // The active speed is marked under its button; under a prompt the button is hidden, and
+        // so is its mark.
+        const int mode = campaign.screen.promptShown ? -1 : campaign.screen.travelMode;
         const int marked = mode == CampaignModel::Slow     ? SlowSpeedButton
                            : mode == CampaignModel::Normal ? NormalSpeedButton
                            : mode == CampaignModel::Fast   ? FastSpeedButton

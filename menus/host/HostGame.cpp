@@ -159,6 +159,28 @@ void HostGame::SetCommandLineMessage(const char* message)
     commandLineMessage = message ? std::string(message).substr(0, HostConfig::MessageSize - 1) : std::string();
 }
 
+void HostGame::SetCommandLineMap(const char* path, int gameType)
+{
+    commandLineMap = path ? std::string(path).substr(0, PlaylistEntry::PathSize - 1) : std::string();
+    commandLineGameType = gameType >= 0 && gameType < HostRules::GameTypeCount ? gameType : -1;
+}
+
+void HostGame::TakeCommandLineMap()
+{
+    if (commandLineGameType >= 0)
+        config.gameType = commandLineGameType;
+    if (commandLineMap.empty())
+        return;
+    auto& playlist = config.playlists[config.gameType];
+    std::erase_if(playlist, [this](const PlaylistEntry& entry) {
+        return strcasecmp(entry.path.c_str(), commandLineMap.c_str()) == 0;
+    });
+    // Titled by its file name: the map is not read until the game starts.
+    playlist.insert(playlist.begin(), {commandLineMap, platform::os::SplitPath(commandLineMap).fname});
+    if (playlist.size() > HostConfig::MaxPlaylist)
+        playlist.pop_back();
+}
+
 void HostGame::GetMapFile(int index, char* buffer, std::size_t size) const
 {
     const auto& playlist = config.playlists[config.gameType];
@@ -268,6 +290,7 @@ int HostGame::Enter()
         config.serverName = commandLineName;
     if (!commandLineMessage.empty())
         config.message = commandLineMessage;
+    TakeCommandLineMap();
     selected = -1;
     UpdateLabels();
     PublishSettings();
@@ -550,7 +573,7 @@ std::vector<HostGame::OwnText> HostGame::OwnTexts(bool cursorOn) const
 {
     const int ox = X0(), oy = Y0();
     std::vector<OwnText> texts;
-    const std::string name = config.serverName.empty() && !editingName ? "Unnamed Server" : config.serverName;
+    const std::string name = config.serverName.empty() && !editingName ? ServerSettings::UnnamedServer : config.serverName;
     const std::string message = config.message.empty() && !editingMessage ? "No message of the day" : config.message;
     texts.push_back({"server name", ox + 200, oy + 45, LabelScale, name + (editingName && cursorOn ? "_" : "")});
     texts.push_back({"server message", ox + 200, oy + 66, LabelScale, message + (editingMessage && cursorOn ? "_" : "")});

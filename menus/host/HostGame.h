@@ -45,6 +45,9 @@ public:
     // stored ones on every Enter; the player limit given there overrides the screen's.
     void SetCommandLineServerName(const char* name);
     void SetCommandLineMessage(const char* message);
+    // A server started with a map on the command line: on every Enter the screen shows that map's
+    // game type (-1: the stored one) and puts the map first on that type's playlist.
+    void SetCommandLineMap(const char* path, int gameType);
     // The master-server client the program made; null while there is none.
     void SetMasterClient(platform::net::MasterClient* client) { master = client; }
 
@@ -122,6 +125,7 @@ protected:
 private:
     // Both playlists emptied and "host.cfg" read, as on every Enter.
     void ReadConfigAgain();
+    void TakeCommandLineMap();
 
     void CreateWidgets();
     TextLabel* AddLabel(int x, int y, const char* text, const char* help);
@@ -160,6 +164,8 @@ private:
     int selected = -1;
     std::string commandLineName;
     std::string commandLineMessage;
+    std::string commandLineMap;
+    int commandLineGameType = -1;
     char addresses[AddressCount][32] = {};
     platform::net::MasterClient* master = nullptr;
     std::uint16_t announcedPort = 0; // the game port the master-server connection announces

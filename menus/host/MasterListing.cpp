@@ -112,7 +112,7 @@ std::vector<platform::net::MasterRule> SettingsRules(const ServerSettings& s, co
 {
     const std::string name = FieldText(s.serverName, sizeof s.serverName);
     return {
-        Text("Host Name", name.empty() ? "Unnamed Server" : name),
+        Text("Host Name", name.empty() ? ServerSettings::UnnamedServer : name),
         Text("Game Type", GameTypeShortName(s.gameType)),
         Text("Map Name", firstMapTitle.substr(0, platform::net::kMaxRuleTextLength - 1)),
         Number("Num Players", connectedPlayers),

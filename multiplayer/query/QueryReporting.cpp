@@ -118,7 +118,7 @@ std::string QueryReporting::InfoAnswer(const ServerSettings& settings, std::uint
                                        int maxPlayers)
 {
     std::string answer;
-    Pair(answer, "hostname", Value(settings.serverName[0] ? settings.serverName : "Unnamed Server"));
+    Pair(answer, "hostname", Value(settings.serverName[0] ? settings.serverName : ServerSettings::UnnamedServer));
     Pair(answer, "hostport", gamePort);
     Pair(answer, "mapname", Value(settings.mapPath));
     Pair(answer, "gametype", GameTypeName(settings.gameType));

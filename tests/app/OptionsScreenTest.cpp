@@ -522,6 +522,19 @@ TEST_F(OptionsScreenTest, LabelsValuesAndTheCursorAreDrawnOverTheBackdrop)
         for (int x = 610; x < 650; ++x)
             darkValuePixels += (frame.Pixel(x, y) & 0x808080u) == 0;
     EXPECT_GT(darkValuePixels, 5);
+    // The chosen crosshair in the value column keeps to its own row: the next option's value
+    // (Automatic Reload's "On") stays clear of it.
+    const int crosshairRow = screen->GetOptionTextLabel(Options::CrosshairType)->y;
+    const int nextRow = screen->GetOptionTextLabel(Options::CrosshairType + 1)->y;
+    auto crosshairPixels = [&](int top, int bottom) {
+        int count = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 600; x < 700; ++x)
+                count += frame.Pixel(x, y) == 0x40FF40u;
+        return count;
+    };
+    EXPECT_GT(crosshairPixels(crosshairRow - 5, nextRow), 5);
+    EXPECT_EQ(crosshairPixels(nextRow, nextRow + 30), 0);
     // The arrow (white inside a black outline) with its tip at the cursor.
     EXPECT_GT(inked(100, 300, 8, 8), 4);
 }

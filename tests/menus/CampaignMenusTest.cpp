@@ -4,6 +4,7 @@
 // missions. Pixels are read back from the back buffer, sound from the loopback output.
 #include "app/program/ScreenTable.h"
 #include "tests/menus/FrontEndFixture.h"
+#include "tests/menus/DemoDataPicture.h"
 
 #include "app/framework/Options.h"
 #include "app/framework/OptionsTables.h"
@@ -181,17 +182,40 @@ TEST_F(CampaignMenus, HardGoingIsShownWithItsPictureAndSlowsTheSquadAfterwards)
     CampaignModel& campaign = Campaign().GetModel();
     CampaignScreen* screen = OpenCampaignScreen();
     // The demo campaign's own picture for it; a table that draws it at its first minute.
-    const std::string picture = "Maps/" + std::string(campaign.GetPlan().GetCampaignName()) + "/Events/HardGoing.tga";
+    const std::string picture = "GameData/Menus/Campaign/EventHardGoing.tga";
     campaign.Events().GetTable().Parse("1\n2\n0\n0\n0\n0\n0\n" + picture + "\nNone\n1\n1\n1\n1\n1\n1\n",
                                      campaign.GetRandom());
     PushClick(screen->GetButton(CampaignScreen::RestButton));
     ASSERT_TRUE(campaign.screen.promptShown) << "the hard going came up";
     EXPECT_EQ(campaign.Events().GetPendingEventType(), 1);
-    // The 32-pixel picture in the middle of the screen (the screen's first-visit hint, shown
-    // over the middle too, put away): its brown face beside its white mark.
+    // The picture in the middle of the screen (the screen's first-visit hint, shown over the
+    // middle too, put away): a card of its brown with its words in light letters.
     application->ClearCenterMessage();
     Turn();
-    EXPECT_EQ(BackBufferPixel(400 - 16 + 6, 300 - 16 + 6), 0x806040u);
+    const Picture card = ReadTga(picture);
+    ASSERT_GE(card.width, 300);
+    ASSERT_GE(card.height, 200);
+    const int left = 400 - card.width / 2, top = 300 - card.height / 2;
+    EXPECT_EQ(BackBufferPixel(left + 10, top + 10), 0x806040u);
+    int letters = 0;
+    for (int y = top; y < top + card.height; ++y)
+        for (int x = left; x < left + card.width; ++x)
+            letters += LightPixel(0xFF000000u | BackBufferPixel(x, y));
+    EXPECT_GT(letters, 200) << "the card's words";
+    // The mark of the chosen speed under its button is hidden with the button under the prompt;
+    // the same frame without the prompt shows it.
+    const int mode = campaign.screen.travelMode;
+    campaign.screen.travelMode = CampaignModel::Slow;
+    const Widget* slow = screen->GetButton(CampaignScreen::SlowSpeedButton);
+    const auto markShown = [&] {
+        application->Draw();
+        return AnyPixel(slow->x, slow->y + slow->height + 1, slow->width, 1, 0xFFD040u);
+    };
+    EXPECT_FALSE(markShown());
+    campaign.screen.promptShown = false;
+    EXPECT_TRUE(markShown());
+    campaign.screen.promptShown = true;
+    campaign.screen.travelMode = mode;
     // Any key goes on; the slow going stays in force.
     PushKey(SDL_SCANCODE_SPACE);
     EXPECT_FALSE(campaign.screen.promptShown);

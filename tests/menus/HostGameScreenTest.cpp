@@ -331,6 +331,34 @@ TEST_F(HostGameScreenTest, ConfigReadOnEveryEnter)
     EXPECT_EQ(host->GetPlaylistCount(), 0);
 }
 
+// "-s" with "-map": the screen comes up on the map's game type with the map first on its playlist,
+// ahead of the stored maps and only once, however often the screen is entered.
+TEST_F(HostGameScreenTest, TheCommandLinesMapLeadsItsGameTypesPlaylist)
+{
+    HostConfig stored;
+    stored.gameType = 0;
+    stored.playlists[0] = {{"Maps/Multiplayer/arena.mpb", "Arena"}};
+    stored.playlists[1] = {{"Maps/Demo/mission.mis", "Stored Mission"}, {"Maps/Demo/Demo.mis", "Demo Mission"}};
+    ASSERT_TRUE(SaveHostConfig((program.folder.path / "host.cfg").c_str(), stored));
+    const std::string switches = std::string(Switches) + " -map Maps/Demo/Demo.mis";
+    Start(switches.c_str());
+    for (int visit = 0; visit < 2; ++visit) {
+        EXPECT_EQ(host->GetGameType(), 1) << "a mission is played cooperatively";
+        EXPECT_EQ(Published().gameType, 1);
+        ASSERT_EQ(host->GetPlaylistCount(), 2);
+        char path[PlaylistEntry::PathSize] = {}, title[PlaylistEntry::TitleSize] = {};
+        host->GetMapFile(0, path, sizeof path);
+        host->GetMapTitle(0, title, sizeof title);
+        EXPECT_STREQ(path, "Maps/Demo/Demo.mis");
+        EXPECT_STREQ(title, "Demo");
+        host->GetMapFile(1, path, sizeof path);
+        EXPECT_STREQ(path, "Maps/Demo/mission.mis");
+        EXPECT_EQ(host->GetConfig().playlists[0], stored.playlists[0]) << "the other type's playlist is its own";
+        program.application->SetState(program.Screens().Get<MainMenu>());
+        program.application->SetState(host);
+    }
+}
+
 TEST_F(HostGameScreenTest, HostileConfigLeavesTheDefaultsWithALogLine)
 {
     std::ofstream(program.folder.path / "host.cfg") << "21\r\nName\r\nNone\r\n0\r\n0\r\n32\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n"

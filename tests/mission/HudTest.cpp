@@ -593,6 +593,9 @@ TEST(HudRulesTest, TheRuleLinesFollowTheSettings)
     EXPECT_EQ(Scoreboard::RuleLines(data)[1], "Score limit met.  Current high score: 20.");
     data.gameType = 2;
     EXPECT_EQ(Scoreboard::RuleLines(data).back(), "Game mode: Undefined");
+    // A server without a name is the "Unnamed Server" of the host screen.
+    data.serverName.clear();
+    EXPECT_EQ(Scoreboard::RuleLines(data)[3], "Server name: Unnamed Server");
 
     // Lines that would pass the bottom are left out, from the last one upwards.
     EXPECT_EQ(Scoreboard::FittingLines(7, 500, 600, 16), 6);

@@ -238,27 +238,28 @@ GltfScene AnimationScene(const std::string& name, const std::vector<float>& time
     return AnimatedNodesOnly(scene);
 }
 
-// A step of a walk or run: legs swing by the stride angle, arms against them.
-Pose Stride(float legs, float knee, float arms, float lean, float drop)
+// A step of a walk or run: the legs swing by the stride angle. The arms are left to the upper
+// body's poses: a step that turned them too would be averaged with the aim and pull a held rifle
+// halfway down.
+Pose Stride(float legs, float knee, float lean, float drop)
 {
     return Pose{{{"Bip01 L Thigh", legs, 0},
                  {"Bip01 R Thigh", -legs, 0},
                  {"Bip01 L Calf", legs > 0 ? 0.0f : -knee, 0},
                  {"Bip01 R Calf", legs > 0 ? -knee : 0.0f, 0},
-                 {"Bip01 L UpperArm", -arms, 0},
-                 {"Bip01 R UpperArm", arms, 0},
-                 {"Bip01 L Forearm", 15, 0},
-                 {"Bip01 R Forearm", 15, 0},
                  {"Bip01 Spine1", lean, 0}},
                 drop};
 }
 
+// The rifle lies in the right hand as it points forward with the arm hanging; the hand bends it
+// back by as much as the arm raises it, so that it points where the arm does.
 Pose Aim(float kick, float leftHandDrop, float rightArmBack)
 {
     return Pose{{{"Bip01 Spine2", 0, 0},
                  {"Bip01 Spine3", -kick, 0},
                  {"Bip01 R UpperArm", 80.0f - rightArmBack, -10},
                  {"Bip01 R Forearm", 10.0f + rightArmBack * 0.5f, 0},
+                 {"Bip01 R Hand", -90.0f, 0},
                  {"Bip01 L UpperArm", 70.0f - leftHandDrop, 25},
                  {"Bip01 L Forearm", 30.0f - leftHandDrop * 0.5f, 0},
                  {"Bip01 Head", kick * 0.5f, 0}},
@@ -308,20 +309,23 @@ void GenerateSoldier(const DemoDataWriter& out)
     const std::string upper = "GameData/Models/UpperBody/Rifle/";
     const Pose rest{};
 
-    const Pose breatheIn{{{"Bip01 Spine1", -2, 0}, {"Bip01 L UpperArm", 0, 3}, {"Bip01 R UpperArm", 0, -3}}, 0.0f};
+    // The idle breathes with the chest only (the arms are the upper body's, as in a step); the
+    // fit-out's preview, which has no upper body, breathes with the arms too.
+    const Pose breatheIn{{{"Bip01 Spine1", -2, 0}}, 0.0f};
+    const Pose breatheInArms{{{"Bip01 Spine1", -2, 0}, {"Bip01 L UpperArm", 0, 3}, {"Bip01 R UpperArm", 0, -3}}, 0.0f};
     WriteAnimation(out, lower + "idle01.gr2", AnimationScene("idle01", {0.0f, 1.0f, 2.0f}, {rest, breatheIn, rest}, true));
     WriteAnimation(out, lower + "squad_screen_01.gr2",
-                   AnimationScene("squad_screen_01", {0.0f, 1.5f, 3.0f}, {rest, breatheIn, rest}, true));
+                   AnimationScene("squad_screen_01", {0.0f, 1.5f, 3.0f}, {rest, breatheInArms, rest}, true));
 
     WriteAnimation(out, lower + "walk01.gr2",
                    AnimationScene("walk01", {0.0f, 0.25f, 0.5f, 0.75f, 1.0f},
-                                  {Stride(25, 30, 15, 3, 0.0f), Stride(0, 0, 0, 3, -0.8f), Stride(-25, 30, -15, 3, 0.0f),
-                                   Stride(0, 0, 0, 3, -0.8f), Stride(25, 30, 15, 3, 0.0f)},
+                                  {Stride(25, 30, 3, 0.0f), Stride(0, 0, 3, -0.8f), Stride(-25, 30, 3, 0.0f),
+                                   Stride(0, 0, 3, -0.8f), Stride(25, 30, 3, 0.0f)},
                                   true));
     WriteAnimation(out, lower + "run01.gr2",
                    AnimationScene("run01", {0.0f, 0.15f, 0.3f, 0.45f, 0.6f},
-                                  {Stride(45, 70, 35, 12, 1.0f), Stride(0, 20, 0, 12, -1.0f), Stride(-45, 70, -35, 12, 1.0f),
-                                   Stride(0, 20, 0, 12, -1.0f), Stride(45, 70, 35, 12, 1.0f)},
+                                  {Stride(45, 70, 12, 1.0f), Stride(0, 20, 12, -1.0f), Stride(-45, 70, 12, 1.0f),
+                                   Stride(0, 20, 12, -1.0f), Stride(45, 70, 12, 1.0f)},
                                   true));
     WriteAnimation(out, lower + "crouch01.gr2",
                    AnimationScene("crouch01", {0.0f, 1.0f}, {Crouch(), Crouch()}, true));

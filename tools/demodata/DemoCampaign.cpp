@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace democampaign {
@@ -171,6 +172,14 @@ std::vector<std::int16_t> EventCue(double first, double second)
 } // namespace
 } // namespace democampaign
 
+std::vector<std::pair<std::string, std::string>> DemoCampaignNames()
+{
+    std::vector<std::pair<std::string, std::string>> names;
+    for (const democampaign::DemoCampaign& c : democampaign::campaigns)
+        names.emplace_back(c.folder, c.title);
+    return names;
+}
+
 void GenerateDemoCampaign(const DemoDataWriter& out)
 {
     using namespace democampaign;
@@ -212,12 +221,9 @@ void GenerateDemoCampaign(const DemoDataWriter& out)
             out.writeFile(map + "/Intelligence" + std::to_string(overlay) + ".tga", WriteTga(intelligence, 24));
             out.writeFile(map + "/EnemyDensity" + std::to_string(overlay) + ".raw", Raster(index, 2, overlay, c));
         }
+        // The objective's mark on the planning map; the random events' pictures, shown whole as
+        // prompts, are the campaign screen's cards with their words (DemoCampaignMenus.cpp).
         out.writeFile(folder + "/Events/Objective.tga", WriteTga(Icon(0xFF8A2A1Au, 0), 24));
-        out.writeFile(folder + "/Events/Injury.tga", WriteTga(Icon(0xFFB02020u, 1), 24));
-        out.writeFile(folder + "/Events/RainStops.tga", WriteTga(Icon(0xFF3070C0u, 2), 24));
-        out.writeFile(folder + "/Events/Resupply.tga", WriteTga(Icon(0xFF30A030u, 3), 24));
-        out.writeFile(folder + "/Events/Contact.tga", WriteTga(Icon(0xFFC0A020u, 4), 24));
-        out.writeFile(folder + "/Events/HardGoing.tga", WriteTga(Icon(0xFF806040u, 5), 24));
 
         // The move speeds put the planned route (about 230 pixels over fields) at a day and a half
         // of walking, so that it reaches the far LZ before the three days allotted run out even
@@ -234,17 +240,15 @@ void GenerateDemoCampaign(const DemoDataWriter& out)
                       index + 1, c.next, map.c_str(), c.briefing, c.intelligence, c.origin.x, c.origin.y,
                       c.objective.x, c.objective.y, folder.c_str(), folder.c_str(), c.title, c.exit.x, c.exit.y);
         out.writeText(folder + "/campaign.txt", text);
-        std::snprintf(text, sizeof text,
+        out.writeText(folder + "/RandomEvents.txt",
                       "// Minutes between draws, the skip probability of each situation (day, night, stopped\n"
                       "// by day, stopped by night, road), then events: icon, sound, type, five weights.\n"
                       "60\n240\n0.4\n0.5\n0.8\n0.8\n0.6\n"
-                      "%s/Events/Injury.tga\nSound/Events/Injury.wav\n3\n2\n2\n1\n1\n1\n"
-                      "%s/Events/RainStops.tga\nSound/Events/RainStops.wav\n4\n1\n1\n1\n1\n1\n"
-                      "%s/Events/Resupply.tga\nSound/Events/Resupply.wav\n5\n1\n0\n1\n0\n1\n"
-                      "%s/Events/Contact.tga\nSound/Events/Contact.wav\n6\n3\n4\n1\n2\n0\n"
-                      "%s/Events/HardGoing.tga\nNone\n1\n1\n1\n0\n0\n0\n",
-                      folder.c_str(), folder.c_str(), folder.c_str(), folder.c_str(), folder.c_str());
-        out.writeText(folder + "/RandomEvents.txt", text);
+                      "GameData/Menus/Campaign/EventInjury.tga\nSound/Events/Injury.wav\n3\n2\n2\n1\n1\n1\n"
+                      "GameData/Menus/Campaign/EventRainStops.tga\nSound/Events/RainStops.wav\n4\n1\n1\n1\n1\n1\n"
+                      "GameData/Menus/Campaign/EventResupply.tga\nSound/Events/Resupply.wav\n5\n1\n0\n1\n0\n1\n"
+                      "GameData/Menus/Campaign/EventContact.tga\nSound/Events/Contact.wav\n6\n3\n4\n1\n2\n0\n"
+                      "GameData/Menus/Campaign/EventHardGoing.tga\nNone\n1\n1\n1\n0\n0\n0\n");
         out.writeFile(std::string("Sound/Briefings/") + c.folder + ".ogg", WriteWave(Spoken(index * 3, 6), DemoVoiceRate, 1));
         ++index;
     }

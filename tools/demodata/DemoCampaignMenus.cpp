@@ -116,6 +116,13 @@ void WriteCampaignScreen(const DemoDataWriter& out, const LabelFont& font)
     WriteImage(out, folder + "EventAtObjective.tga", Card(font, "OBJECTIVE", "The squad reaches its objective", Red));
     WriteImage(out, folder + "EventEvadedEnemy.tga", Card(font, "ENEMY EVADED", "The squad slips past a patrol", 0xFF405060u));
     WriteImage(out, folder + "EventFlareCall.tga", Card(font, "FLARE CALL", "A resupply helicopter comes in", 0xFF806020u));
+    // The random events' pictures, which every campaign's RandomEvents.txt names: each is shown
+    // whole as the prompt of its event.
+    WriteImage(out, folder + "EventInjury.tga", Card(font, "INJURY", "A squad member is hurt on the way", 0xFF902020u));
+    WriteImage(out, folder + "EventRainStops.tga", Card(font, "THE RAIN STOPS", "The going gets easier", 0xFF3060A0u));
+    WriteImage(out, folder + "EventResupply.tga", Card(font, "RESUPPLY", "Ammunition and kit are made up", 0xFF307030u));
+    WriteImage(out, folder + "EventContact.tga", Card(font, "ENEMY CONTACT", "The squad runs into the enemy", 0xFF805010u));
+    WriteImage(out, folder + "EventHardGoing.tga", Card(font, "HARD GOING", "The ground slows the squad down", 0xFF806040u));
 
     // Stretched with a low alpha over the map at night and over the screen under a prompt.
     WriteImage(out, folder + "Shade.tga", TgaImage(8, 8, 0xFF000000u));
@@ -131,7 +138,8 @@ void WriteCampaignScreen(const DemoDataWriter& out, const LabelFont& font)
 
 // A campaign's own screen art: the campaign screen's panels and buttons under
 // "Maps/<campaign>/Menus/Campaign/" and the planning screen's under ".../Menus/WaypointEdit/".
-void WriteCampaignFolderArt(const DemoDataWriter& out, const LabelFont& font, const std::string& campaign)
+void WriteCampaignFolderArt(const DemoDataWriter& out, const LabelFont& font, const std::string& campaign,
+                            const std::string& name)
 {
     const std::string folder = "Maps/" + campaign + "/Menus/Campaign/";
     WriteImage(out, folder + "SquadBackdrop.tga", Panel(font, "", 360, 400));
@@ -159,7 +167,7 @@ void WriteCampaignFolderArt(const DemoDataWriter& out, const LabelFont& font, co
 
     const std::string edit = "Maps/" + campaign + "/Menus/WaypointEdit/";
     TgaImage briefing(340, 100, 0xFF3A4A30u);
-    font.DrawCentred(briefing, campaign + ": mission briefing", 0, 0, 340, 100, 18.0f, Paper);
+    font.DrawCentred(briefing, name + ": mission briefing", 0, 0, 340, 100, 18.0f, Paper);
     WriteImage(out, edit + "MissionBriefing01.tga", briefing);
     TgaImage intelligence(340, 100, 0xFF4A3030u);
     font.DrawCentred(intelligence, "Enemy intelligence", 0, 0, 340, 100, 18.0f, Paper);
@@ -362,8 +370,8 @@ void GenerateDemoCampaignMenus(const DemoDataWriter& out)
     using namespace democampaignmenus;
     const LabelFont font;
     WriteCampaignScreen(out, font);
-    for (const char* campaign : {"Campaign1", "Campaign2", "Campaign3"})
-        WriteCampaignFolderArt(out, font, campaign);
+    for (const auto& [campaign, name] : DemoCampaignNames())
+        WriteCampaignFolderArt(out, font, campaign, name);
     WriteWaypointScreen(out, font);
     WriteRosterScreens(out, font);
     WritePlayerConfig(out, font);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Where the generator writes and how: every file of the set goes through writeFile, so the set is
@@ -80,6 +81,8 @@ void GenerateDemoMenus(const DemoDataWriter& out);
 void GenerateDemoCampaignMenus(const DemoDataWriter& out);
 // The demo campaign's files: soldiers, names, loadout, terrain types, planning maps, events.
 void GenerateDemoCampaign(const DemoDataWriter& out);
+// The demo campaigns in order: each one's folder under Maps/ and its name, as its screens head it.
+std::vector<std::pair<std::string, std::string>> DemoCampaignNames();
 // The campaign's objective missions, battle maps and landing zones, on the valley's ground (after
 // the demo map's companions, its overhead picture and its rain).
 void GenerateDemoCampaignMaps(const DemoDataWriter& out);

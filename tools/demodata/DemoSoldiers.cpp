@@ -303,11 +303,11 @@ std::string AnimationNames()
     return text;
 }
 
-Pose Stride(float legs, float knee, float arms)
+// A backward step: the legs only, the arms being the upper body's (as in the first soldier's walk).
+Pose Stride(float legs, float knee)
 {
     return Pose{{{"Bip01 L Thigh", legs, 0}, {"Bip01 R Thigh", -legs, 0}, {"Bip01 L Calf", legs > 0 ? 0 : -knee, 0},
-                 {"Bip01 R Calf", legs > 0 ? -knee : 0, 0}, {"Bip01 L UpperArm", -arms, 0},
-                 {"Bip01 R UpperArm", arms, 0}},
+                 {"Bip01 R Calf", legs > 0 ? -knee : 0, 0}},
                 0.0f};
 }
 
@@ -317,6 +317,7 @@ Pose Aim(float pitch)
                  {"Bip01 R UpperArm", 80.0f + pitch, -10},
                  {"Bip01 L UpperArm", 70.0f + pitch, 25},
                  {"Bip01 R Forearm", 10, 0},
+                 {"Bip01 R Hand", -90, 0},
                  {"Bip01 L Forearm", 30, 0}},
                 0.0f};
 }
@@ -333,7 +334,7 @@ void WriteAnimations(const DemoDataWriter& out)
     out.writeFile(lower + "idle_alert01.gr2", Animation("idle_alert01", {0, 1, 2}, {rest, lookLeft, rest}, true));
     out.writeFile(lower + "idle_alert02.gr2", Animation("idle_alert02", {0, 1, 2}, {rest, lookRight, rest}, true));
     out.writeFile(lower + "walkback01.gr2",
-                  Animation("walkback01", {0, 0.5f, 1}, {Stride(-20, 20, 10), Stride(20, 20, -10), Stride(-20, 20, 10)}, true));
+                  Animation("walkback01", {0, 0.5f, 1}, {Stride(-20, 20), Stride(20, 20), Stride(-20, 20)}, true));
     for (const char* side : {"strafeleft", "straferight"}) {
         const float z = side[6] == 'l' ? 15.0f : -15.0f;
         const Pose open{{{"Bip01 L Thigh", 0, z}, {"Bip01 R Thigh", 0, z}}, 0.0f};
@@ -427,8 +428,9 @@ void WriteAnimations(const DemoDataWriter& out)
         }
 
     // The aim poses of the rifle set (the level one is the first soldier's), and the unarmed set.
-    out.writeFile(rifle + "aimup01.gr2", Animation("aimup01", {0, 1}, {Aim(-45), Aim(-45)}, false));
-    out.writeFile(rifle + "aimdown01.gr2", Animation("aimdown01", {0, 1}, {Aim(45), Aim(45)}, false));
+    // Aim's angle raises the arms (and leans the chest back) as it grows: up is the positive one.
+    out.writeFile(rifle + "aimup01.gr2", Animation("aimup01", {0, 1}, {Aim(45), Aim(45)}, false));
+    out.writeFile(rifle + "aimdown01.gr2", Animation("aimdown01", {0, 1}, {Aim(-45), Aim(-45)}, false));
     const Pose hang{{{"Bip01 L UpperArm", 0, 5}, {"Bip01 R UpperArm", 0, -5}}, 0.0f};
     for (const char* name : {"aim", "aimup", "aimdown"})
         out.writeFile(unarmed + name + "01.gr2", Animation(std::string(name) + "01", {0, 1}, {hang, hang}, false));

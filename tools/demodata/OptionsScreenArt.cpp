@@ -80,48 +80,51 @@ TgaImage Cursor()
     return image;
 }
 
-// Crosshairs of 32 x 32 on a clear background: plus, gap plus, dot, circle, cross, brackets.
+// Crosshairs of 16 x 16 on a clear background: plus, gap plus, dot, circle, cross, brackets. The
+// options screen shows the chosen one at the top left of its value's place, and the next option's
+// value stands 15 pixels further down: a taller picture would cover it.
 TgaImage Crosshair(int number)
 {
-    TgaImage image(32, 32, 0x00000000u);
+    constexpr int Side = 16;
+    TgaImage image(Side, Side, 0x00000000u);
     const std::uint32_t ink = 0xFF40FF40u;
     auto plot = [&](int x, int y) {
-        if (x >= 0 && y >= 0 && x < 32 && y < 32)
+        if (x >= 0 && y >= 0 && x < Side && y < Side)
             image.At(x, y) = ink;
     };
     switch (number) {
     case 1:
-        image.Fill(15, 4, 2, 24, ink);
-        image.Fill(4, 15, 24, 2, ink);
+        image.Fill(7, 1, 2, 13, ink);
+        image.Fill(1, 7, 13, 2, ink);
         break;
     case 2:
-        image.Fill(15, 2, 2, 10, ink);
-        image.Fill(15, 20, 2, 10, ink);
-        image.Fill(2, 15, 10, 2, ink);
-        image.Fill(20, 15, 10, 2, ink);
+        image.Fill(7, 1, 2, 5, ink);
+        image.Fill(7, 10, 2, 5, ink);
+        image.Fill(1, 7, 5, 2, ink);
+        image.Fill(10, 7, 5, 2, ink);
         break;
     case 3:
-        image.Fill(14, 14, 4, 4, ink);
+        image.Fill(6, 6, 3, 3, ink);
         break;
     case 4:
         for (int i = 0; i < 360; ++i) {
             const double angle = i * 3.14159265358979 / 180.0;
-            plot(16 + int(std::lround(11 * std::cos(angle))), 16 + int(std::lround(11 * std::sin(angle))));
+            plot(7 + int(std::lround(5.5 * std::cos(angle))), 7 + int(std::lround(5.5 * std::sin(angle))));
         }
-        image.Fill(15, 15, 2, 2, ink);
+        image.Fill(7, 7, 1, 1, ink);
         break;
     case 5:
-        for (int i = 4; i < 28; ++i) {
+        for (int i = 2; i < 13; ++i) {
             plot(i, i);
-            plot(31 - i, i);
+            plot(Side - 2 - i, i);
         }
         break;
     default:
-        image.Fill(4, 4, 8, 2, ink);
-        image.Fill(4, 4, 2, 8, ink);
-        image.Fill(20, 26, 8, 2, ink);
-        image.Fill(26, 20, 2, 8, ink);
-        image.Fill(15, 15, 2, 2, ink);
+        image.Fill(2, 2, 4, 1, ink);
+        image.Fill(2, 2, 1, 4, ink);
+        image.Fill(10, 13, 4, 1, ink);
+        image.Fill(13, 10, 1, 4, ink);
+        image.Fill(7, 7, 2, 2, ink);
         break;
     }
     return image;
