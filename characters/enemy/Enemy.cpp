@@ -442,9 +442,9 @@ void Enemy::Load(SaveStream* stream)
         formation->holdPositions = state.holdPositions;
     }
     savedValue = loadedValue;
-    // The saved alert stands: a guard that had seen the squad goes on in its alert stance.
     senseInterval = 0.2f;
     senseTimer = 0.0f;
+    ForgetAlert();
     firstContact = 1;
     deathVoice = loadedDeathVoice;
     charge = loadedCharge;
