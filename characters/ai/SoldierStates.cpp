@@ -309,11 +309,8 @@ void Soldier::UpdateFadeAttack(float elapsed)
         target.replan = 1;
         phase = Running;
     }
-    if (!target.target || !TargetInRange()) {
-        SeekTarget();
-        StartAction(0, false);
-        return;
-    }
+    // A burst that is over is followed by the retreat it planned, even when that retreat takes
+    // the target out of range: the fall-back is run to its end before the range counts again.
     if (timerA <= 0.0f) {
         StopUsingHeldItem();
         Go(true);
@@ -324,6 +321,11 @@ void Soldier::UpdateFadeAttack(float elapsed)
             const float r = Draw();
             timerA = WeaponIsAutomatic(heldItem) ? 1.0f + 0.5f * r : 1.5f + 2.0f * r;
         }
+        return;
+    }
+    if (!target.target || !TargetInRange()) {
+        SeekTarget();
+        StartAction(0, false);
         return;
     }
     if (WeaponIsReloading(heldItem))

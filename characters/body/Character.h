@@ -116,6 +116,9 @@ public:
     // --- actions and postures ---
     virtual bool StartAction(int action, bool force);
     void PlayActionAnimation(int action);
+    // The alert let go, as a soldier loaded from a save notices the squad afresh: the action the
+    // block restored asks for its calm animation rather than its alert one.
+    void ForgetAlert();
     virtual void PostureNext(bool send);
     virtual void PosturePrevious(bool send);
     virtual void SetPosture(int target);
@@ -228,7 +231,7 @@ public:
     bool IsPlayingSound() const { return proximityHandle != -1; }
     virtual void UpdateAnimationState(float elapsed, bool animate);
     // An inactive reinforcement enemy was called in by its trigger (already alerted): the soldier
-    // takes the nearest squad member within 1000 as its target and moves to it. A body without AI
+    // takes the nearest squad member, however far, as its target and moves to it. A body without AI
     // has nothing more to do.
     virtual void CallAsReinforcement() {}
 

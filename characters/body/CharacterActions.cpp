@@ -197,6 +197,21 @@ void Character::PlayActionAnimation(int action)
         animation->SetSwitchTimes(0, AnimationController::kNoSwitch, AnimationController::kNoSwitch);
 }
 
+void Character::ForgetAlert()
+{
+    if (!alerted)
+        return;
+    alerted = false;
+    if (!animation || previousAction < 0)
+        return;
+    const bool burning = burnTime > 0.0f;
+    const ActionAnimation alert = GetActionAnimation(previousAction, posture, true, burning);
+    const ActionAnimation calm = GetActionAnimation(previousAction, posture, false, burning);
+    AnimationController::Channel* channel = animation->GetChannel(alert.channel);
+    if (channel && alert.animation != calm.animation && channel->requested == alert.animation)
+        channel->requested = calm.animation;
+}
+
 // ------------------------------------------------------------------------------------------------
 // Postures
 

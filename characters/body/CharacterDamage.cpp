@@ -527,15 +527,18 @@ void Character::ChooseStanceAnimation()
         animationResetPending = false;
         return;
     }
+    // The upper body lets go of last frame's poses first, so that an action without a stance
+    // lets the aim poses fade out rather than hold them.
+    for (int c = 2; c <= 7; ++c)
+        animation->Request(c, -1);
     if (alerted && (GetActionFlags(currentAction) & ActionNoStance))
         return;
     // The upper body holds the aim poses of the held item's set: up, level and down, twice.
-    const bool armed = heldItem && posture != Prone && health > 0 && !swimming;
-    animation->Request(2, armed ? 13 : -1);
-    animation->Request(3, armed ? 12 : -1);
-    animation->Request(4, armed ? 14 : -1);
-    for (int c = 5; c <= 7; ++c)
-        animation->Request(c, -1);
+    if (heldItem && posture != Prone && health > 0 && !swimming) {
+        animation->Request(2, 13);
+        animation->Request(3, 12);
+        animation->Request(4, 14);
+    }
 }
 
 bool Character::IsFar() const

@@ -259,9 +259,9 @@ void Enemy::TakeDamage(int amount, const Vector3& point, const Vector3& directio
 
 void Enemy::CallAsReinforcement()
 {
-    float d2 = 0.0f;
-    Character* nearest = MissionFindNearestSquadMember(position, &d2);
-    if (!nearest || d2 > 1000.0f * 1000.0f)
+    // The nearest squad member at any distance: the group marches on the squad wherever it is.
+    Character* nearest = MissionFindNearestSquadMember(position, nullptr);
+    if (!nearest)
         return;
     SetTarget(nearest, 1000.0f, true);
     SetState(StateMoveToTarget, kNoLimit);
@@ -442,9 +442,9 @@ void Enemy::Load(SaveStream* stream)
         formation->holdPositions = state.holdPositions;
     }
     savedValue = loadedValue;
-    // The saved alert stands: a guard that had seen the squad goes on in its alert stance.
     senseInterval = 0.2f;
     senseTimer = 0.0f;
+    ForgetAlert();
     firstContact = 1;
     deathVoice = loadedDeathVoice;
     charge = loadedCharge;

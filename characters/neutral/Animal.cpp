@@ -181,7 +181,7 @@ void Animal::Load(SaveStream* stream)
     savedInt = std::int32_t(tail.first);
     senseInterval = 0.2f;
     senseTimer = 0.0f;
-    // The saved alert stands, as the enemy's does: a dog that had found the squad goes on after it.
+    ForgetAlert();
     firstContact = 1;
     deathLine = tail.deathLine;
     savedBytes = tail.bytes;

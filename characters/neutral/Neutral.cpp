@@ -127,7 +127,7 @@ void Neutral::Load(SaveStream* stream)
                 throw q3DError("The Neutral block's value is not a finite number");
         });
     lookTimer = 0.0f;
-    // The saved alert stands, as the enemy's does: the loaded villager is the one that was saved.
+    ForgetAlert();
     lookInterval = 0.2f;
     mayRaiseAlarm = 1;
     blockValueA = std::bit_cast<float>(tail.first);

@@ -351,10 +351,36 @@ TEST_F(SaveGameTest, DriversAndRidersLoadBackIntoTheirSeatsAndSaveToTheSameBytes
     EXPECT_EQ(FirstDifferingSection(calm, Saved(), Layout()), "");
 }
 
+// The guards of a loaded game notice the squad afresh: those that had seen the leader come back
+// calm, in the calm pose of what they were doing, and see him again; the game loaded so reads
+// back to the same bytes.
 TEST_F(SaveGameTest, ASaveTakenMidFightReadsBackToTheSameBytes)
 {
-    StartFight();
+    ASSERT_NE(StartFight(), nullptr);
+    const auto alerted = [this] {
+        int count = 0;
+        for (Character* character : mission->level.characters)
+            count += character->kind != Character::SquadKind && character->alerted;
+        return count;
+    };
+    ASSERT_GT(alerted(), 0) << "a guard has seen the leader";
+    ASSERT_TRUE(LoadBytes(Saved())) << Log();
+    EXPECT_EQ(alerted(), 0);
+    int calmed = 0;
+    for (Character* character : mission->level.characters) {
+        const int action = character->previousAction;
+        const Character::ActionAnimation calm = Character::GetActionAnimation(action, character->posture, false, false);
+        const Character::ActionAnimation alert = Character::GetActionAnimation(action, character->posture, true, false);
+        if (character->kind == Character::SquadKind || !character->GetAnimation() || calm.animation == alert.animation)
+            continue;
+        SCOPED_TRACE(character->GetID());
+        EXPECT_NE(character->GetAnimation()->GetChannel(calm.channel)->requested, alert.animation);
+        ++calmed;
+    }
+    EXPECT_GT(calmed, 0);
     ExpectSaveLoadSaveIdentical();
+    Frames(90);
+    EXPECT_GT(alerted(), 0) << "the leader is seen again";
 }
 
 // Whether the squad and the loose items that stand when a save is loaded take their blocks in

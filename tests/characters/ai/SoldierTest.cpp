@@ -519,3 +519,53 @@ TEST_F(SoldierTest, ALeaderMovingOffItsAnchorTellsItsMembersToReform)
     EXPECT_EQ(formation->anchor, leader.position);
     EXPECT_EQ(formation->movedSquared, 0.0f);
 }
+
+// A soldier fading back after a burst runs the retreat it planned to its end, even when the
+// retreat takes its target out of range; only then does the range count again.
+TEST_F(SoldierTest, AFadingSoldierFinishesItsRetreatWhenItTakesTheTargetOutOfRange)
+{
+    // A line of nodes behind the soldier, who faces along +z.
+    std::vector<WaypointFileNode> nodes(3);
+    std::vector<std::uint32_t> links = {1, 0, 2, 1};
+    const int firsts[3] = {0, 1, 3};
+    const int totals[3] = {1, 2, 1};
+    for (std::size_t i = 0; i < 3; ++i) {
+        nodes[i].centre[2] = -25.0f * float(i);
+        nodes[i].radius = 10;
+        nodes[i].firstLink = firsts[i];
+        nodes[i].linkTotal = std::uint8_t(totals[i]);
+    }
+    WriteFile("fade.wps", WriteWaypointFile(nodes, links));
+    WaypointGraph graph;
+    ASSERT_TRUE(graph.Load("fade.wps"));
+    levelFake.graph = &graph;
+
+    seedMT(7);
+    Soldier gunner;
+    TestWeapon rifle("Rifle", false);
+    rifle.range = 100.0f;
+    Arm(gunner, rifle);
+    Soldier enemy;
+    enemy.position = Vector3(0, 0, 60);
+    gunner.SetTarget(&enemy, 20000.0f, true);
+    gunner.SetState(StateFadeAttack, Soldier::kNoLimit);
+    int frame = 0;
+    for (; frame < 400 && !gunner.routePath->GetTail(); ++frame) {
+        gunner.target.distanceSquared = 60.0f * 60.0f;
+        gunner.UpdateAI(0.05f);
+    }
+    ASSERT_NE(gunner.routePath->GetTail(), nullptr) << "the burst ends in a planned retreat";
+    EXPECT_LT(PathPosition(gunner.routePath->GetTail()).z, 0.0f) << "behind the soldier";
+
+    for (const float distance : {60.0f, 200.0f}) {
+        SCOPED_TRACE(distance);
+        for (int step = 0; step < 5; ++step) {
+            gunner.target.distanceSquared = distance * distance;
+            gunner.UpdateAI(0.05f);
+            EXPECT_EQ(gunner.currentAction, 3) << "runs along its retreat";
+            EXPECT_FALSE(rifle.IsInUse());
+        }
+    }
+    gunner.SetState(StateIdle, 0.0f);
+    Disarm(gunner, rifle);
+}

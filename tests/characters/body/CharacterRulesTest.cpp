@@ -947,4 +947,17 @@ TEST_F(CharacterRulesTest, FootstepsAimPointAndUpperBody)
     EXPECT_EQ(a->GetChannel(4)->requested, 14);
     c.Update(0.01f);
     EXPECT_EQ(a->GetChannel(2)->requested, -1) << "with nothing in hand the poses go again";
+    // Armed, the aim poses come back; alerted in an action without a stance, the whole upper
+    // body lets them go.
+    auto* rifle = new TestItem("Rifle", 0, CarriedItem::Weapon);
+    c.PickUpItem(rifle, true);
+    c.SelectItem(rifle);
+    c.Update(0.01f);
+    EXPECT_EQ(a->GetChannel(2)->requested, 13);
+    c.alerted = true;
+    c.StartAction(16, true);
+    c.Update(0.01f);
+    for (int channel = 2; channel <= 7; ++channel)
+        EXPECT_EQ(a->GetChannel(channel)->requested, -1) << "channel " << channel;
+    c.DeleteInventory();
 }

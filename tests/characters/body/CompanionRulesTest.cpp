@@ -54,7 +54,8 @@ protected:
 
 } // namespace
 
-TEST_F(CompanionRulesTest, ALoadedEnemyVillagerOrDogKeepsItsAlert)
+// A loaded guard notices the squad afresh, whatever it had noticed when saved or before the load.
+TEST_F(CompanionRulesTest, ALoadedEnemyVillagerOrDogNoticesTheSquadAfresh)
 {
     const std::function<Soldier&()> makers[] = {
         [this]() -> Soldier& { return MakeEnemy(); },
@@ -69,7 +70,7 @@ TEST_F(CompanionRulesTest, ALoadedEnemyVillagerOrDogKeepsItsAlert)
             const std::vector<std::uint8_t> bytes = SaveToMemory(guard);
             guard.alerted = !alerted;
             LoadFromMemory(guard, bytes);
-            EXPECT_EQ(guard.alerted, alerted) << "the loaded guard is the one that was saved";
+            EXPECT_FALSE(guard.alerted) << "saved " << (alerted ? "alerted" : "calm");
         }
     }
 }

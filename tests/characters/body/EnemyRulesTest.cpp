@@ -228,7 +228,7 @@ TEST_F(EnemyRulesTest, DroppingTheTargetCalmsTheEnemyAndOnlyASquadFarAwayRearmsF
     }
 }
 
-TEST_F(EnemyRulesTest, AReinforcementCalledInByItsTriggerGoesForTheNearestSquadMemberWithin1000Units)
+TEST_F(EnemyRulesTest, AReinforcementCalledInByItsTriggerGoesForTheNearestSquadMemberAtAnyDistance)
 {
     Character nearMember, farMember;
     nearMember.kind = farMember.kind = Character::SquadKind;
@@ -255,7 +255,13 @@ TEST_F(EnemyRulesTest, AReinforcementCalledInByItsTriggerGoesForTheNearestSquadM
     nearMember.position = Vector3(0, 0, 1100);
     farMember.position = Vector3(0, 0, -1200);
     late.CallAsReinforcement();
-    EXPECT_EQ(late.target.target, nullptr) << "nobody within 1000 units";
+    EXPECT_EQ(late.target.target, &nearMember) << "the squad beyond 1000 units is still marched on";
+    EXPECT_EQ(late.state, StateMoveToTarget);
+
+    Enemy& alone = MakeEnemy();
+    squads = {};
+    alone.CallAsReinforcement();
+    EXPECT_EQ(alone.target.target, nullptr) << "no squad member at all";
 }
 
 TEST_F(EnemyRulesTest, TheAlarmCallsTheEnemiesWithin250UnitsAndIsToldToTheOthers)

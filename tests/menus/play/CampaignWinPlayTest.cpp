@@ -46,6 +46,10 @@ namespace {
 constexpr int kCampaignMissionFrames = 4 * 60 * Seconds;
 // Enemies nearer than this that have noticed the squad are fought before the leader goes on.
 constexpr float kThreatReach = 130.0f;
+// One passed by before is fought again this near: he is in sight and in reach of the leader.
+constexpr float kCloseReach = 50.0f;
+// Enemies farther than this are fought lying down: a steadier aim, and less of the leader to hit.
+constexpr float kLieDownBeyond = 30.0f;
 
 using campaignplay::Apart;
 
@@ -124,22 +128,29 @@ protected:
         return Leader() && Leader()->health > 0;
     }
 
-    // The nearest living enemy that has noticed the squad, within the reach; null without one.
+    // The nearest living enemy that has noticed the squad, within the reach; null without one. One
+    // passed by is left alone until the leader comes close to him: he is not walked past.
     Character* Threat() const
     {
         Character* nearest = nullptr;
         const Vector3 at = Leader()->position;
-        for (Character* enemy : LivingEnemies())
-            if (enemy->alerted && !passedBy.count(enemy) && Apart(enemy->position, at) < kThreatReach &&
-                (!nearest || Apart(enemy->position, at) < Apart(nearest->position, at)))
+        for (Character* enemy : LivingEnemies()) {
+            const float apart = Apart(enemy->position, at);
+            if (enemy->alerted && (!passedBy.count(enemy) || apart < kCloseReach) && apart < kThreatReach &&
+                (!nearest || apart < Apart(nearest->position, at)))
                 nearest = enemy;
+        }
         return nearest;
     }
 
     // The weapon turned on the enemy, a round a click, three clicks a second, until it falls; one
-    // that ten seconds of fire do not bring down (out of sight behind a rise) is passed by.
+    // that ten seconds of fire do not bring down (out of sight behind a rise) is passed by. An
+    // enemy at range is fought lying down (Z), and the leader stands up again (C) to go on.
     void Fight(Character* enemy)
     {
+        const bool lieDown = Apart(enemy->position, Leader()->position) > kLieDownBeyond;
+        if (lieDown)
+            play.Tap(SDL_SCANCODE_Z, 20);
         for (int i = 0; i < 300 && enemy->health > 0 && play.frame < missionEnd && Leader() &&
                         Leader()->health > 0;
              ++i) {
@@ -151,6 +162,8 @@ protected:
         }
         play.PushButton(SDL_BUTTON_LEFT, false);
         play.Turn();
+        if (lieDown && Leader())
+            play.Tap(SDL_SCANCODE_C, 10);
         if (enemy->health > 0 && Leader() && Leader()->health > 0)
             passedBy.insert(enemy);
     }
