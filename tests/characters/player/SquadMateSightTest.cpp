@@ -6,6 +6,7 @@
 #include "characters/ai/Soldier.h"
 #include "characters/level/NoLevel.h"
 #include "characters/level/RunningLevel.h"
+#include "tests/characters/SessionFake.h"
 #include "tests/characters/player/PlayerFixture.h"
 
 namespace {
@@ -15,6 +16,9 @@ class ScopedWeapons : public NoLevel {
 public:
     bool HasScope(CarriedItem& item) override { return std::strcmp(item.name, "Scoped") == 0; }
     float Range(CarriedItem&) override { return 300.0f; }
+    int VehicleType(CarriedItem&) override { return vehicleType; }
+
+    int vehicleType = -1; // of every vehicle
 
 private:
     RunningLevel level{{.weapons = this}};
@@ -121,5 +125,58 @@ TEST_F(SniperSquadTest, AMemberFightsTheEnemyItsOwnSensorMakesOut)
     mate.fireMode = AttackOrderedTarget;
     mate.SetTarget(&far, 0.0f, true);
     ExpectFights(far, true);
+    everyone.pop_back();
+}
+
+// A soldier of another squad riding a tank is out of the member's sight inside its hull; one on
+// a passenger vehicle's seat is fought like one on foot.
+TEST_F(SniperSquadTest, ATankHidesItsCrewFromTheMembersButAPassengerVehicleDoesNot)
+{
+    Player& mate = Mate();
+    TestItem vehicle("Jeep", -1, CarriedItem::Vehicle);
+    levelFake.vehicle = &vehicle;
+    struct Case {
+        const char* name;
+        int type; // of the vehicle he rides, -1 none
+        bool fights;
+    };
+    for (const Case& c : {Case{"on foot", -1, true}, Case{"riding a passenger vehicle", 0, true},
+                          Case{"riding a tank", 1, false}}) {
+        SCOPED_TRACE(c.name);
+        Player rider(1, Player::kComputer, nullptr, nullptr, "GameData/Models/us01");
+        PlaceEnemy(rider, mate, 150.0f);
+        rider.kind = Character::SquadKind;
+        rider.moveMode = c.type < 0 ? 0 : 2;
+        weapons.vehicleType = c.type;
+        everyone.push_back(&rider);
+        mate.target.Clear();
+        ExpectFights(rider, c.fights);
+        everyone.pop_back();
+    }
+    levelFake.vehicle = nullptr;
+}
+
+// The host decides whom a client's copies of the members fight: there the sensor keeps what it
+// gathered from look to look, where the host and a game alone take it each look.
+TEST_F(SniperSquadTest, OnlyTheHostOrAGameAloneTakesTheMembersStimuli)
+{
+    Player& mate = Mate();
+    Soldier enemy;
+    PlaceEnemy(enemy, mate, 150.0f);
+    everyone.push_back(&enemy);
+    for (const bool client : {false, true}) {
+        SCOPED_TRACE(client ? "client" : "alone");
+        SessionFake session;
+        session.connected = client;
+        mate.sensor.TakeStimulus();
+        mate.sightTimer = 0.0f;
+        mate.Update(0.02f);
+        const float gathered = mate.sensor.sightAccumulator + mate.sensor.soundAccumulator + mate.sensor.thirdAccumulator;
+        if (client)
+            EXPECT_GT(gathered, 30.0f);
+        else
+            EXPECT_EQ(gathered, 0.0f);
+        mate.target.Clear();
+    }
     everyone.pop_back();
 }
