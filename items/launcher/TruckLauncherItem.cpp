@@ -445,11 +445,9 @@ void TruckLauncherItem::DrawHUD(Device* device)
     crosshair->Draw(device);
     // In the HUD's item column as every weapon's rounds, clear of the health bar.
     DrawAmmunition(device, cartridges);
-    // The reload text belongs to this frame only: it is drawn, not queued as a notice.
+    // One of the frame's own messages: it shows while the gunner's display is drawn.
     if (!reloadText.empty())
-        if (BitmapFont* font = Application::Instance()->GetFont(Application::Arial))
-            font->DrawText(device, LevelItemServices().HudColumn(), device->GetTargetHeight() - 56, 0.8f,
-                           reloadText.c_str());
+        Application::Instance()->ShowMessageText(-1, reloadText.c_str());
 }
 
 bool TruckLauncherItem::IntersectRay(HitResult& hit)

@@ -179,15 +179,30 @@ TEST_F(TankTest, TheDriversButtonsAimAlongTheBodyFireWhenReadyAndTrack)
         EXPECT_FALSE(tank->OnKeyDown('c'));
         EXPECT_EQ(tank->tracking, expected);
     }
-    // Left: fire once turret and gun are on target, the lock has run and the gun is loaded.
+    // Left: fire once turret and gun are on target, the lock has run and the gun is loaded. The
+    // local driver is told how the lock goes, tracking or not, in the frame's own messages.
+    ground.localPlayer = &driver;
+    tank->tracking = true;
     tank->AimAt(tank->body->position + tank->GetForward() * 50.0f + Vector3(0.0f, 0.0f, 0.0f));
     EXPECT_TRUE(tank->OnMouseDown(0, 0, 0, 0));
     EXPECT_TRUE(tank->fireWhenReady);
     float time = 0.0f;
+    std::vector<std::string> firstShown, lastShown;
     while (fired.empty() && time < 5.0f) {
         tank->Update(0.05f);
         time += 0.05f;
+        if (fired.empty()) {
+            lastShown = FrameMessagesOfDisplay(*tank);
+            if (firstShown.empty())
+                firstShown = lastShown;
+        }
     }
+    ASSERT_EQ(firstShown.size(), 2u);
+    EXPECT_EQ(firstShown[0].rfind("<Locked> Target: bearing ", 0), 0u) << firstShown[0];
+    ASSERT_EQ(lastShown.size(), 2u);
+    EXPECT_EQ(lastShown[1].rfind("Locking turret. Will fire in 0.", 0), 0u) << lastShown[1];
+    tank->tracking = false;
+    ground.localPlayer = nullptr;
     EXPECT_EQ(fired.size(), 1u);
     EXPECT_NEAR(time, TankGun::kLockTime, 0.3f);
     EXPECT_FALSE(tank->fireWhenReady);
