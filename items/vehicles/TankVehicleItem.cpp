@@ -412,6 +412,7 @@ void TankVehicleItem::Update(float elapsed)
 {
     PassengerVehicleItem::Update(elapsed);
     noiseLevel = 500;
+    gun.RunLock(elapsed);
     statusLines.clear();
     // Once the mission has its result a driven tank stands as every vehicle does: its turret and
     // gun hold where they point, its turret falls silent and nothing fires after the end.

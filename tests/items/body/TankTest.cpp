@@ -215,6 +215,19 @@ TEST_F(TankTest, TheDriversButtonsAimAlongTheBodyFireWhenReadyAndTrack)
     tank->owner = nullptr;
 }
 
+// The lock runs down whether anybody drives the tank or not, once turret and gun are on target.
+TEST_F(TankTest, TheLockRunsDownWithoutADriverOnceTurretAndGunAreOnTarget)
+{
+    auto tank = MakeTank();
+    Place(*tank, 0.0f, 0.0f);
+    for (const bool aligned : {true, false}) {
+        tank->gun.lockTimer = TankGun::kLockTime;
+        tank->gun.turretAligned = tank->gun.gunAligned = aligned;
+        tank->Update(0.25f);
+        EXPECT_FLOAT_EQ(tank->gun.lockTimer, aligned ? TankGun::kLockTime - 0.25f : TankGun::kLockTime) << aligned;
+    }
+}
+
 TEST_F(TankTest, HitsBelowTheThresholdLeaveTheArmour)
 {
     auto tank = MakeTank();
