@@ -168,12 +168,19 @@ void TruckLauncherItem::Select()
     gunner->StartAction(kManAction, false);
     bodyRotation.FromMatrix3(rotation);
     bodyPosition = position;
+    viewStepped = false;
+    manned = true;
+    TakeGunnerView();
+}
+
+void TruckLauncherItem::TakeGunnerView()
+{
     // The local gunner looks from his own eye, just behind and above the barrel: from behind his
     // back his body would stand between him and what he aims at.
-    viewStepped = gunner == RunningLevel::Scene().CurrentPlayer() && gunner->viewMode == 1;
-    if (viewStepped)
-        gunner->viewMode = 0;
-    manned = true;
+    if (!manned || !gunner || gunner != RunningLevel::Scene().CurrentPlayer() || gunner->viewMode != 1)
+        return;
+    gunner->viewMode = 0;
+    viewStepped = true;
 }
 
 void TruckLauncherItem::Deselect()
