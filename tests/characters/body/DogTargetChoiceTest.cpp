@@ -228,6 +228,7 @@ TEST_F(DogTargetChoiceTest, ALivingDogOrANeutralShowsItsViewConeOnlyWhileTheMiss
         who.sensor.sightRange = 60.0f;
         who.sensor.eyePosition = Vector3(0, 1, 0);
         who.health = c.alive ? 100 : 0;
+        static_cast<Companion&>(who).farDistanceSquared = 1e6f; // near the camera
         RecordingDevice recording(device);
         static_cast<Character&>(who).Draw(&recording); // the drawing, not the soldier's random draw
         int cones = 0;

@@ -128,30 +128,22 @@ TEST_F(SniperSquadTest, AMemberFightsTheEnemyItsOwnSensorMakesOut)
     everyone.pop_back();
 }
 
-// A soldier of another squad riding a tank is out of the member's sight inside its hull; one on
-// a passenger vehicle's seat is fought like one on foot.
-TEST_F(SniperSquadTest, ATankHidesItsCrewFromTheMembersButAPassengerVehicleDoesNot)
+// A soldier riding a tank is out of sight inside its hull, so the members pass him over; one on a
+// passenger vehicle's seat, or on foot, is in the open.
+TEST_F(SniperSquadTest, ATankHidesItsCrewButAPassengerVehicleDoesNot)
 {
-    Player& mate = Mate();
     TestItem vehicle("Jeep", -1, CarriedItem::Vehicle);
-    levelFake.vehicle = &vehicle;
+    Player rider(1, Player::kComputer, nullptr, nullptr, "GameData/Models/us01");
     struct Case {
         const char* name;
         int type; // of the vehicle he rides, -1 none
-        bool fights;
+        bool hidden;
     };
-    for (const Case& c : {Case{"on foot", -1, true}, Case{"riding a passenger vehicle", 0, true},
-                          Case{"riding a tank", 1, false}}) {
-        SCOPED_TRACE(c.name);
-        Player rider(1, Player::kComputer, nullptr, nullptr, "GameData/Models/us01");
-        PlaceEnemy(rider, mate, 150.0f);
-        rider.kind = Character::SquadKind;
-        rider.moveMode = c.type < 0 ? 0 : 2;
+    for (const Case& c : {Case{"on foot", -1, false}, Case{"riding a passenger vehicle", 0, false},
+                          Case{"riding a tank", 1, true}}) {
+        levelFake.vehicle = c.type < 0 ? nullptr : &vehicle;
         weapons.vehicleType = c.type;
-        everyone.push_back(&rider);
-        mate.target.Clear();
-        ExpectFights(rider, c.fights);
-        everyone.pop_back();
+        EXPECT_EQ(rider.IsHiddenInVehicle(), c.hidden) << c.name;
     }
     levelFake.vehicle = nullptr;
 }

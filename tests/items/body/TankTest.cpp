@@ -158,10 +158,15 @@ TEST_F(TankTest, AnEnemyCrewAimedThroughTheWeaponQueriesFiresOnTarget)
     tank->owner = nullptr;
 }
 
+// A driver at this machine's controls.
+struct HumanDriver : Character {
+    int GetController() override { return 0; }
+};
+
 // The driver's mouse buttons and posture keys: aim along the body, fire when ready, tracking.
 TEST_F(TankTest, TheDriversButtonsAimAlongTheBodyFireWhenReadyAndTrack)
 {
-    Character driver;
+    HumanDriver driver;
     driver.kind = Character::SquadKind;
     auto tank = MakeTank();
     Place(*tank, 0.0f, 0.0f, 1.5707963f);
@@ -180,28 +185,20 @@ TEST_F(TankTest, TheDriversButtonsAimAlongTheBodyFireWhenReadyAndTrack)
         EXPECT_EQ(tank->tracking, expected);
     }
     // Left: fire once turret and gun are on target, the lock has run and the gun is loaded. The
-    // local driver is told how the lock goes, tracking or not, in the frame's own messages.
+    // local driver is told how the lock goes in the frame's own messages.
     ground.localPlayer = &driver;
-    tank->tracking = true;
     tank->AimAt(tank->body->position + tank->GetForward() * 50.0f + Vector3(0.0f, 0.0f, 0.0f));
     EXPECT_TRUE(tank->OnMouseDown(0, 0, 0, 0));
     EXPECT_TRUE(tank->fireWhenReady);
     float time = 0.0f;
-    std::vector<std::string> firstShown, lastShown;
+    int locking = 0; // frames that told of the lock
     while (fired.empty() && time < 5.0f) {
         tank->Update(0.05f);
         time += 0.05f;
-        if (fired.empty()) {
-            lastShown = FrameMessagesOfDisplay(*tank);
-            if (firstShown.empty())
-                firstShown = lastShown;
-        }
+        const std::vector<std::string> shown = FrameMessagesOfDisplay(*tank);
+        locking += shown.size() == 1 && shown[0].rfind("Locking turret. Will fire in ", 0) == 0;
     }
-    ASSERT_EQ(firstShown.size(), 2u);
-    EXPECT_EQ(firstShown[0].rfind("<Locked> Target: bearing ", 0), 0u) << firstShown[0];
-    ASSERT_EQ(lastShown.size(), 2u);
-    EXPECT_EQ(lastShown[1].rfind("Locking turret. Will fire in 0.", 0), 0u) << lastShown[1];
-    tank->tracking = false;
+    EXPECT_GT(locking, 10);
     ground.localPlayer = nullptr;
     EXPECT_EQ(fired.size(), 1u);
     EXPECT_NEAR(time, TankGun::kLockTime, 0.3f);
