@@ -197,7 +197,7 @@ bool Animal::Draw(Device* device)
         return false;
     DrawRouteDebug(device);
     const bool targeted = TargetedByCurrentSquad();
-    if (cameraDistanceSquared >= farDistanceSquared && !targeted && !(loadCountdown > 0.0f)) {
+    if (cameraDistanceSquared >= farDistanceSquared && !targeted) {
         HideBody();
         return false;
     }

@@ -40,7 +40,7 @@ float Neutral::Look()
     }
     std::vector<GameObject*> objects;
     RunningLevel::Enemies().VisitEvents([&](const MissionEventView& entry) {
-        if (entry.object && entry.source != this)
+        if (entry.object)
             objects.push_back(entry.object);
     });
     for (GameObject* object : objects)
@@ -103,8 +103,7 @@ void Neutral::Decide()
     } else if (IsFinished(StateCower)) {
         LoseTarget();
     } else if (state != StateCower) {
-        // No time of its own: it cowers for as long as a squad member stays within 150 units.
-        SetState(StateCower, 0.0f);
+        SetState(StateCower, kNoLimit);
     }
 }
 
@@ -133,12 +132,13 @@ void Neutral::Update(float elapsed)
     lookTimer -= elapsed;
     float sight = 0.0f;
     if (lookTimer <= 0.0f) {
-        lookTimer = HoldsVehicle() ? 1.0f : lookInterval;
+        // Aboard a passenger vehicle it looks about once a second.
+        lookTimer = HoldsVehicle() && VehicleTypeOf(heldItem) == 0 ? 1.0f : lookInterval;
         if (squadDistanceSquared < farDistanceSquared && state != StateCower)
             sight = Look();
     }
-    // What the sensor gathered since the last frame (sounds reach it between looks) and the
-    // clearest sight of this look.
+    // Only a look fills the sensor, so taking it each frame takes it after each look: the sounds
+    // and nearness of this look and its clearest sight.
     awareness = sensor.soundAccumulator + sensor.thirdAccumulator + sight;
     sensor.TakeStimulus();
     if (HoldsVehicle() && target.target)

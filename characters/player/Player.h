@@ -96,6 +96,8 @@ public:
     bool OrderMoveTo(const Vector3& point);
     void DropAllItems();
     CarriedItem* GetVehicle();
+    // A tank's crew sit inside its hull, out of sight; a passenger vehicle's riders sit in the open.
+    bool IsHiddenInVehicle();
 
     // --- the frame ---
     void CycleViewMode() override;

@@ -8,6 +8,7 @@
 #include "characters/ai/Formation.h"
 #include "characters/level/LevelScene.h"
 #include "characters/level/NetworkSession.h"
+#include "characters/level/WeaponQueries.h"
 #include "characters/player/Player.h"
 #include "characters/level/RunningLevel.h"
 #include "characters/player/PlayerVoices.h"
@@ -700,4 +701,9 @@ CarriedItem* Player::GetVehicle()
     if (held && held->category == CarriedItem::Vehicle)
         return held;
     return RunningLevel::Scene().RidingVehicle(this);
+}
+
+bool Player::IsHiddenInVehicle()
+{
+    return VehicleTypeOf(GetVehicle()) == 1;
 }

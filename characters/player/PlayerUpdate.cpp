@@ -672,6 +672,8 @@ void Player::UpdateSight(float elapsed)
             continue;
         if (!RunningLevel::Scene().AreHostile(this, candidate) || (candidate->team != 0 && candidate->team == team))
             continue;
+        if (Player* soldier = AsPlayer(candidate); soldier && soldier->IsHiddenInVehicle())
+            continue;
         const float d = (candidate->position - position).LengthSquared();
         const bool inRange = candidate->IsRiding() ? d < range : d <= range;
         if (!inRange) {
@@ -695,8 +697,9 @@ void Player::UpdateSight(float elapsed)
         if (result.sight + result.sound + result.third > 30.0f || candidate == target.target)
             ConsiderTarget(candidate, Stimulus(result), d);
     }
-    // Stimuli are taken on every machine, so members react alike wherever they are simulated.
-    sensor.TakeStimulus();
+    // A client's copies keep gathering: the host decides whom its members fight.
+    if (!IsNetworkRemoteClient())
+        sensor.TakeStimulus();
     if (fireMode == AttackOrderedTarget && target.rating < 10000.0f)
         fireMode = FireAtWill;
 }

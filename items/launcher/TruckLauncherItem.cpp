@@ -168,12 +168,19 @@ void TruckLauncherItem::Select()
     gunner->StartAction(kManAction, false);
     bodyRotation.FromMatrix3(rotation);
     bodyPosition = position;
+    viewStepped = false;
+    manned = true;
+    TakeGunnerView();
+}
+
+void TruckLauncherItem::TakeGunnerView()
+{
     // The local gunner looks from his own eye, just behind and above the barrel: from behind his
     // back his body would stand between him and what he aims at.
-    viewStepped = gunner == RunningLevel::Scene().CurrentPlayer() && gunner->viewMode == 1;
-    if (viewStepped)
-        gunner->viewMode = 0;
-    manned = true;
+    if (!manned || !gunner || gunner != RunningLevel::Scene().CurrentPlayer() || gunner->viewMode != 1)
+        return;
+    gunner->viewMode = 0;
+    viewStepped = true;
 }
 
 void TruckLauncherItem::Deselect()
@@ -445,11 +452,9 @@ void TruckLauncherItem::DrawHUD(Device* device)
     crosshair->Draw(device);
     // In the HUD's item column as every weapon's rounds, clear of the health bar.
     DrawAmmunition(device, cartridges);
-    // The reload text belongs to this frame only: it is drawn, not queued as a notice.
+    // One of the frame's own messages: it shows while the gunner's display is drawn.
     if (!reloadText.empty())
-        if (BitmapFont* font = Application::Instance()->GetFont(Application::Arial))
-            font->DrawText(device, LevelItemServices().HudColumn(), device->GetTargetHeight() - 56, 0.8f,
-                           reloadText.c_str());
+        Application::Instance()->ShowMessageText(-1, reloadText.c_str());
 }
 
 bool TruckLauncherItem::IntersectRay(HitResult& hit)

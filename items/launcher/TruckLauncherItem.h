@@ -72,6 +72,10 @@ public:
     MeshNode* GetTurret() const { return turret.get(); }
     MeshNode* GetBarrel() const { return barrel.get(); }
     bool IsManned() const { return manned; }
+    // The local gunner's view from his own eye, taken when he mans it and again once the mission
+    // has set its chosen view for him (a loaded game, a soldier taken over); leaving gives the view
+    // back.
+    void TakeGunnerView();
     // The vehicle the launcher rides, null when it stands on the ground.
     VehicleItem* GetCarrier();
     // "Reloading... %.1f" while the reload runs, empty when the launcher is ready.

@@ -791,19 +791,10 @@ void PassengerVehicleItem::Draw(Device* device)
 void PassengerVehicleItem::DrawHUD(Device* device)
 {
     VehicleItem::DrawHUD(device);
-    Application* application = Application::Instance();
-    BitmapFont* font = application != nullptr ? application->GetFont(Application::ArialSmall) : nullptr;
-    if (device == nullptr || font == nullptr || passengerLines.empty()) {
-        return;
-    }
-    // Above the armour and the tank's own lines, at the item display's column.
-    constexpr int kLineHeight = 16;
-    const int column = LevelItemServices().HudColumn();
-    int y = device->GetTargetHeight() - 100 - kLineHeight * static_cast<int>(passengerLines.size());
-    for (const std::string& line : passengerLines) {
-        font->DrawText(device, column, y, 0.8f, line.c_str());
-        y += kLineHeight;
-    }
+    // The frame's own messages: the list shows while the driver's display is drawn.
+    if (Application* application = Application::Instance())
+        for (const std::string& line : passengerLines)
+            application->ShowMessageText(-1, line.c_str());
 }
 
 void PassengerVehicleItem::PlayExitSound()

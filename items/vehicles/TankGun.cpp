@@ -96,10 +96,14 @@ float TankGun::TargetBearing() const { return BearingFromForward(targetDirection
 
 float TankGun::TurretBearing() const { return BearingFromForward(turretForward); }
 
-bool TankGun::Step(float elapsed)
+void TankGun::RunLock(float elapsed)
 {
     if (turretAligned && gunAligned && lockTimer > 0.0f)
         lockTimer -= elapsed;
+}
+
+bool TankGun::Step(float elapsed)
+{
     turretMoving = false;
 
     if (!turretAligned) {

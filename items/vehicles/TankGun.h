@@ -50,9 +50,11 @@ struct TankGun {
     // The trigger. Forced sets the fire request; an enemy driver fires without waiting for the lock.
     // Unforced use is refused while the lock timer runs or the gun reloads.
     bool BeginUse(bool forced, bool enemyDriver);
-    // One frame with a driver and armour left: the lock timer, the turret's traverse, then (turret
-    // aligned) the gun's elevation, the reload and the turret times. True when a shot leaves the
-    // gun this frame (a shell is spent, the reload restarts and the trigger is released).
+    // Every frame, driven or not: the lock runs down while turret and gun are on target.
+    void RunLock(float elapsed);
+    // One frame with a driver and armour left: the turret's traverse, then (turret aligned) the
+    // gun's elevation, the reload and the turret times. True when a shot leaves the gun this frame
+    // (a shell is spent, the reload restarts and the trigger is released).
     bool Step(float elapsed);
     // Whether the turret moved this frame (its loop sound plays).
     bool turretMoving = false;

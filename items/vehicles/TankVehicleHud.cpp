@@ -104,6 +104,8 @@ void TankVehicleItem::DrawHUD(Device* device)
                        gun.crosshairY + below, 0.8f, crosshairLabel.text.c_str());
         font->red = red, font->green = green, font->blue = blue;
     }
-    if (font && !statusText.empty())
-        font->DrawText(device, column, height - 80, 0.8f, statusText.c_str());
+    // The frame's own messages, shown while the driver's display is drawn.
+    if (Application* application = Application::Instance())
+        for (const std::string& line : statusLines)
+            application->ShowMessageText(-1, line.c_str());
 }

@@ -412,7 +412,8 @@ void TankVehicleItem::Update(float elapsed)
 {
     PassengerVehicleItem::Update(elapsed);
     noiseLevel = 500;
-    statusText.clear();
+    gun.RunLock(elapsed);
+    statusLines.clear();
     // Once the mission has its result a driven tank stands as every vehicle does: its turret and
     // gun hold where they point, its turret falls silent and nothing fires after the end.
     if (owner && LevelItemServices().MissionResult() != 0) {
@@ -553,6 +554,11 @@ void TankVehicleItem::UpdateTurretSounds(float elapsed)
 void TankVehicleItem::UpdateFireWhenReady(bool localDriver)
 {
     char text[160] = "";
+    const auto show = [&] {
+        if (localDriver && text[0])
+            statusLines.emplace_back(text);
+        text[0] = '\0';
+    };
     if (tracking && localDriver) {
         const float distance = (targetPoint - GunPosition()).Length();
         if (distance <= LevelItemServices().CameraFar())
@@ -561,6 +567,7 @@ void TankVehicleItem::UpdateFireWhenReady(bool localDriver)
                           double(gun.TargetBearing()), double(gun.TurretBearing()), double(distance));
         else
             std::snprintf(text, sizeof text, "Target out of range");
+        show();
     }
     if (fireWhenReady) {
         if (gun.lockTimer > 0.0f) {
@@ -578,8 +585,8 @@ void TankVehicleItem::UpdateFireWhenReady(bool localDriver)
         } else {
             fireWhenReady = false;
         }
+        show();
     }
-    statusText = localDriver ? text : "";
 }
 
 void TankVehicleItem::Fire()

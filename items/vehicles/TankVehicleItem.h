@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "characters/player/CharacterLabel.h"
 #include "items/vehicles/PassengerVehicleItem.h"
@@ -87,9 +88,9 @@ public:
     // Another machine's gunner's aim: the target direction in the body's frame, the target point
     // and whether the turret follows it.
     void SetNetworkTurretState(const Vector3& targetDirection, const Vector3& point, bool follow);
-    // This frame's line of status ("Positioning turret", "Locking turret...", the tracking
-    // bearings), empty when there is none.
-    const std::string& GetStatusText() const { return statusText; }
+    // This frame's lines of status for the local driver: the tracking bearings, then the lock
+    // ("Positioning turret", "Locking turret...") or the reload; shown as the frame's messages.
+    const std::vector<std::string>& GetStatusLines() const { return statusLines; }
     // This frame's name of the character under the driver's crosshair, empty text for none.
     const CharacterLabel& GetCrosshairLabel() const { return crosshairLabel; }
     // The character the crosshair's ray meets before the world is named: a network game's
@@ -129,7 +130,7 @@ private:
     // the gun's line is picked for its aim point.
     void UpdateDriverAim();
     void UpdateTurretSounds(float elapsed);
-    // Fire when ready: the shot once the lock has run out and the gun is loaded, and the line of
+    // Fire when ready: the shot once the lock has run out and the gun is loaded, and the lines of
     // status for this frame.
     void UpdateFireWhenReady(bool localDriver);
     Vector3 GunPosition() const;
@@ -158,7 +159,7 @@ private:
     int startStopIndex = 0;
     float idleBeforeMove = 10.0f;
     float movedBeforeStop = 0.0f;
-    std::string statusText;
+    std::vector<std::string> statusLines;
     CharacterLabel crosshairLabel;
 
     std::unique_ptr<MeshNode> turretPart;

@@ -30,12 +30,13 @@ std::vector<std::string> Tokens(const char* line)
     return out;
 }
 
+// A value is the number its token starts with, as a formatted read takes it ("12x" is 12).
 bool ParseDouble(const std::string& token, double& out)
 {
     char* end = nullptr;
     errno = 0;
     const double value = std::strtod(token.c_str(), &end);
-    if (end == token.c_str() || *end != '\0' || !std::isfinite(value)) {
+    if (end == token.c_str() || !std::isfinite(value)) {
         return false;
     }
     out = value;
@@ -47,7 +48,7 @@ bool ParseInt(const std::string& token, int& out)
     char* end = nullptr;
     errno = 0;
     const long value = std::strtol(token.c_str(), &end, 10);
-    if (end == token.c_str() || *end != '\0' || errno != 0 || value < -1000000000L || value > 1000000000L) {
+    if (end == token.c_str() || errno != 0 || value < -1000000000L || value > 1000000000L) {
         return false;
     }
     out = static_cast<int>(value);
@@ -164,31 +165,56 @@ bool ReadVehicleKeyLine(const char* line, VehicleFileKeys& keys, std::string& er
     LineReader r{tokens, error};
     const std::string& key = tokens[0];
     constexpr double kPi = 3.14159265358979323846;
-    constexpr double kMaxMass = 1e9;
 
-    if (key == "GRAVITY") return r.Doubles(keys.gravity, 3, -1e4, 1e4);
-    if (key == "CHASSIS_MASS") return r.Positive(keys.chassisMass, kMaxMass);
-    if (key == "WHEEL_MASS") return r.Positive(keys.wheelMass, kMaxMass);
-    if (key == "HEIGHT") return r.Doubles(&keys.height, 1, -1000.0, 1000.0);
+    // Values are taken as written; only what the vehicle's model cannot take is refused (the
+    // key keeps its value): numbers beyond 1e30, no gravity, masses and stiffness not above 0,
+    // negative friction or power, a zero top speed, and gear counts beyond its table.
+    if (key == "GRAVITY") {
+        double gravity[3] = {};
+        if (!r.Doubles(gravity, 3)) {
+            return false;
+        }
+        if (gravity[0] == 0.0 && gravity[1] == 0.0 && gravity[2] == 0.0) {
+            error = key + ": the vehicle needs some gravity";
+            return false;
+        }
+        std::memcpy(keys.gravity, gravity, sizeof gravity);
+        return true;
+    }
+    if (key == "CHASSIS_MASS") return r.Positive(keys.chassisMass);
+    if (key == "WHEEL_MASS") return r.Positive(keys.wheelMass);
+    if (key == "HEIGHT") return r.Doubles(&keys.height, 1);
     if (key == "SUSPENSION_STIFFNESS") return r.Positive(keys.suspensionStiffness);
     if (key == "SUSPENSION_DAMPING") return r.Doubles(&keys.suspensionDamping, 1);
     if (key == "SUSPENSION_GRAPHICAL_RANGE") return r.Doubles(&keys.suspensionGraphicalRange, 1);
     if (key == "TIRE_FRICTION") return r.NonNegative(keys.tireFriction);
-    if (key == "GEAR_SPEED_LOW") return r.Doubles(&keys.gearSpeedLow, 1, 0.0, 1.0);
-    if (key == "GEAR_SPEED_HIGH") return r.Doubles(&keys.gearSpeedHigh, 1, 0.0, 1.0);
+    if (key == "GEAR_SPEED_LOW") return r.Doubles(&keys.gearSpeedLow, 1);
+    if (key == "GEAR_SPEED_HIGH") return r.Doubles(&keys.gearSpeedHigh, 1);
     if (key == "MAX_FORWARD_SPEED") return r.Positive(keys.maxForwardSpeed);
-    if (key == "MAX_REVERSE_SPEED") return r.Positive(keys.maxReverseSpeed);
+    if (key == "MAX_REVERSE_SPEED") {
+        // Either sign: backward is backward.
+        double speed = 0.0;
+        if (!r.Doubles(&speed, 1)) {
+            return false;
+        }
+        if (speed == 0.0) {
+            error = key + ": must not be 0";
+            return false;
+        }
+        keys.maxReverseSpeed = speed;
+        return true;
+    }
     if (key == "NUM_FORWARD_GEARS") {
-        // More gears than the model holds are clamped to its count; fewer than one are refused.
+        // More gears than the model holds are clamped to its count.
         int gears = 0;
-        if (!r.Int(gears, 1, 1000000)) {
+        if (!r.Int(gears, 0, 1000000)) {
             return false;
         }
         keys.forwardGears = gears > VehicleModel::kMaxGears ? VehicleModel::kMaxGears : gears;
         return true;
     }
-    if (key == "ENGINE_POWER") return r.Positive(keys.enginePower);
-    if (key == "GEAR_ZERO_RPM") return r.NonNegative(keys.gearZeroRpm);
+    if (key == "ENGINE_POWER") return r.NonNegative(keys.enginePower);
+    if (key == "GEAR_ZERO_RPM") return r.Doubles(&keys.gearZeroRpm, 1);
     if (key == "DRIVING_WHEELS") {
         if (tokens.size() < 5) {
             error = key + ": needs 4 values";
@@ -205,12 +231,13 @@ bool ReadVehicleKeyLine(const char* line, VehicleFileKeys& keys, std::string& er
         std::memcpy(keys.drivingWheels, wheels, sizeof wheels);
         return true;
     }
-    if (key == "BRAKING_TORQUE") return r.NonNegative(keys.brakingTorque);
-    if (key == "FIRST_PERSON_CAM_OFFSET") return r.Floats(keys.firstPersonCamOffset, 3, -1e4, 1e4);
-    if (key == "THIRD_PERSON_CAM_DIST") return r.Doubles(&keys.thirdPersonCamDist, 1, 0.0, 1e4);
-    if (key == "THIRD_PERSON_CAM_HEIGHT") return r.Doubles(&keys.thirdPersonCamHeight, 1, -1e4, 1e4);
-    if (key == "THIRD_PERSON_CAM_SPEED") return r.Doubles(&keys.thirdPersonCamSpeed, 1, 0.0, 1e4);
-    if (key == "COLLISION_BOUNCE") return r.Doubles(&keys.collisionBounce, 1, 0.0, 1.0);
+    if (key == "BRAKING_TORQUE") return r.Doubles(&keys.brakingTorque, 1);
+    if (key == "FIRST_PERSON_CAM_OFFSET") return r.Floats(keys.firstPersonCamOffset, 3);
+    if (key == "THIRD_PERSON_CAM_DIST") return r.Doubles(&keys.thirdPersonCamDist, 1);
+    if (key == "THIRD_PERSON_CAM_HEIGHT") return r.Doubles(&keys.thirdPersonCamHeight, 1);
+    if (key == "THIRD_PERSON_CAM_SPEED") return r.Doubles(&keys.thirdPersonCamSpeed, 1);
+    // A negative bounce would pull the body into what it hits.
+    if (key == "COLLISION_BOUNCE") return r.NonNegative(keys.collisionBounce);
     if (key == "COLLISION_SOUNDS") {
         for (int i = 0; i < VehicleFileKeys::kCollisionSounds; ++i) {
             keys.collisionSounds[i].clear();
@@ -236,23 +263,24 @@ bool ReadVehicleKeyLine(const char* line, VehicleFileKeys& keys, std::string& er
         if (key == "GEAR_" + std::to_string(i + 1) + "_SOUND") return r.Name(keys.gearSounds[i], kNameLimit);
     }
     if (key == "EXHAUST_PARTICLE_SYSTEM") return r.Name(keys.exhaustParticles, kNameLimit);
-    if (key == "EXHAUST_OFFSET") return r.Floats(keys.exhaustOffset, 3, -1e4, 1e4);
-    if (key == "ENGINE_VOLUME_RANGE") return r.Floats(keys.engineVolumeRange, 2, -1e6, 1e6);
-    if (key == "ENGINE_PITCH_RANGE") return r.Floats(keys.enginePitchRange, 2, 0.0, 1e6);
-    if (key == "ENGINE_START_TIME") return r.Floats(&keys.engineStartTime, 1, 0.0, 1e4);
-    if (key == "ENGINE_IDLE_PITCH") return r.Floats(&keys.engineIdlePitch, 1, 0.0, 1e6);
-    if (key == "ENGINE_IDLE_VOLUME") return r.Floats(&keys.engineIdleVolume, 1, 0.0, 1e6);
+    if (key == "EXHAUST_OFFSET") return r.Floats(keys.exhaustOffset, 3);
+    if (key == "ENGINE_VOLUME_RANGE") return r.Floats(keys.engineVolumeRange, 2);
+    if (key == "ENGINE_PITCH_RANGE") return r.Floats(keys.enginePitchRange, 2);
+    if (key == "ENGINE_START_TIME") return r.Floats(&keys.engineStartTime, 1);
+    if (key == "ENGINE_IDLE_PITCH") return r.Floats(&keys.engineIdlePitch, 1);
+    if (key == "ENGINE_IDLE_VOLUME") return r.Floats(&keys.engineIdleVolume, 1);
     if (key == "MAX_STEER_ANGLE") {
         float degrees = 0.0f;
-        if (!r.Floats(&degrees, 1, 0.0, 90.0)) {
+        if (!r.Floats(&degrees, 1)) {
             return false;
         }
         keys.maxSteerAngle = static_cast<float>(degrees * kPi / 180.0);
         return true;
     }
     if (key == "BODY_ARMOR") {
+        // The damage is measured against it: none or less would divide by nothing.
         float armor = 0.0f;
-        if (!r.Floats(&armor, 1, -1.0, 1e9)) {
+        if (!r.Floats(&armor, 1)) {
             return false;
         }
         if (armor != -1.0f && !(armor > 0.0f)) {
@@ -262,13 +290,14 @@ bool ReadVehicleKeyLine(const char* line, VehicleFileKeys& keys, std::string& er
         keys.bodyArmor = armor == -1.0f ? 1000000.0f : armor;
         return true;
     }
-    if (key == "TROOP_PROTECTION") return r.Floats(&keys.troopProtection, 1, 0.0, 100.0);
+    // Above 100 % a hit would heal the riders.
+    if (key == "TROOP_PROTECTION") return r.Floats(&keys.troopProtection, 1, -1e30, 100.0);
     if (key == "DAMAGE_SMOKE") return r.Name(keys.damageSmoke, kNameLimit);
     if (key == "DAMAGE_SMOKE_OFFSET") return r.Floats(keys.damageSmokeOffset, 3, -1e4, 1e4);
     if (key == "MAX_PASSENGERS") {
         // The seat count travels in a byte: more seats than it holds are clamped to its limit.
         int seats = 0;
-        if (!r.Int(seats, 1, 1000000)) {
+        if (!r.Int(seats, 0, 1000000)) {
             return false;
         }
         keys.maxPassengers = seats > VehicleFileKeys::kMaxPassengersLimit ? VehicleFileKeys::kMaxPassengersLimit : seats;

@@ -11,6 +11,7 @@
 #include "characters/player/Player.h"
 #include "characters/ai/CoverPoints.h"
 #include "characters/ai/WaypointGraph.h"
+#include "items/launcher/TruckLauncherItem.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/EngineLog.h"
 #include "engine/core/PtrList.h"
@@ -370,7 +371,12 @@ void MissionState::ApplyViewModeRequest()
         if ((level.viewValue == 0 && mode != 0) || (level.viewValue == 1 && mode != 1))
             roster.controlledCharacter->CycleViewMode();
         controls.viewModeRequest = 2;
+    } else {
+        return;
     }
+    // A soldier at a launcher keeps looking from his own eye there.
+    if (auto* launcher = dynamic_cast<TruckLauncherItem*>(roster.controlledCharacter->GetHeldItem()))
+        launcher->TakeGunnerView();
 }
 
 // The chat marker over the head of every other player's character whose player is typing.

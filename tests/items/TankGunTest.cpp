@@ -15,12 +15,19 @@ namespace {
 
 constexpr float kStep = 0.01f;
 
+// A frame of a driven tank: the lock runs, then the turret and gun.
+bool Frame(TankGun& gun, float elapsed)
+{
+    gun.RunLock(elapsed);
+    return gun.Step(elapsed);
+}
+
 // Steps until both are aligned (at most a minute); the time it took.
 float StepUntilAligned(TankGun& gun)
 {
     float time = 0.0f;
     while (!(gun.turretAligned && gun.gunAligned) && time < 60.0f) {
-        gun.Step(kStep);
+        Frame(gun, kStep);
         time += kStep;
     }
     return time;
@@ -83,10 +90,10 @@ TEST(TankGunTest, TheGunElevatesWithinItsLimits)
         EXPECT_LE(gun.gunElevation, TankGun::kLowestElevation);
         gun.lockTimer = 0.0f;
         gun.BeginUse(false, false);
-        EXPECT_EQ(gun.Step(kStep), c.reached) << "an unforced shot";
+        EXPECT_EQ(Frame(gun, kStep), c.reached) << "an unforced shot";
         if (!c.reached) {
             ASSERT_TRUE(gun.BeginUse(true, false));
-            EXPECT_TRUE(gun.Step(kStep)) << "a forced shot";
+            EXPECT_TRUE(Frame(gun, kStep)) << "a forced shot";
         }
     }
     // The gun's line meets a reachable target.
@@ -105,35 +112,35 @@ TEST(TankGunTest, ShotsWaitForTheLockAndTheReloadAndNeedShells)
     gun.AimAt(Vector3(0.0f, 0.0f, 1.0f));
     EXPECT_FALSE(gun.BeginUse(false, false)); // locking
     for (int i = 0; i < 99; ++i)
-        EXPECT_FALSE(gun.Step(kStep));
+        EXPECT_FALSE(Frame(gun, kStep));
     EXPECT_FALSE(gun.BeginUse(false, false));
-    gun.Step(0.05f);
+    Frame(gun, 0.05f);
     ASSERT_TRUE(gun.BeginUse(false, false));
-    EXPECT_TRUE(gun.Step(kStep));
+    EXPECT_TRUE(Frame(gun, kStep));
     EXPECT_EQ(gun.shells, TankGun::kShells - 1);
     EXPECT_EQ(gun.reloadProgress, 0.0f);
     EXPECT_FALSE(gun.triggerHeld);
 
     // The next unforced shot needs the whole reload.
-    gun.Step(7.9f);
+    Frame(gun, 7.9f);
     EXPECT_FALSE(gun.BeginUse(false, false));
-    gun.Step(0.2f);
+    Frame(gun, 0.2f);
     EXPECT_TRUE(gun.BeginUse(false, false));
-    EXPECT_TRUE(gun.Step(kStep));
+    EXPECT_TRUE(Frame(gun, kStep));
 
     // A forced shot goes at once; an enemy driver's trigger ends the lock.
     EXPECT_TRUE(gun.BeginUse(true, false));
-    EXPECT_TRUE(gun.Step(kStep));
+    EXPECT_TRUE(Frame(gun, kStep));
     gun.reloadProgress = TankGun::kReloadTime;
     gun.AimAt(Vector3(0.0f, 0.0f, 1.0f));
-    gun.Step(kStep);
+    Frame(gun, kStep);
     EXPECT_TRUE(gun.BeginUse(false, true));
     EXPECT_EQ(gun.lockTimer, 0.0f);
-    EXPECT_TRUE(gun.Step(kStep));
+    EXPECT_TRUE(Frame(gun, kStep));
 
     gun.shells = 0;
     EXPECT_TRUE(gun.BeginUse(true, false));
-    EXPECT_FALSE(gun.Step(kStep));
+    EXPECT_FALSE(Frame(gun, kStep));
     EXPECT_EQ(gun.shells, 0);
 }
 

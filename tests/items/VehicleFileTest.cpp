@@ -45,6 +45,22 @@ TEST(VehicleFileKeys, GoodLinesStoreTheirValues)
         {"GEAR_3_SOUND Sounds/g3.wav", [](const VehicleFileKeys& k) { return k.gearSounds[2] == "Sounds/g3.wav"; }},
         {"FIRST_PERSON_CAM_OFFSET 1 2 3", [](const VehicleFileKeys& k) { return k.firstPersonCamOffset[2] == 3.0f; }},
         {"ENGINE_VOLUME_RANGE 20 80\r", [](const VehicleFileKeys& k) { return k.engineVolumeRange[1] == 80.0f; }},
+        // Values stand as written where the vehicle can drive with them.
+        {"NUM_FORWARD_GEARS 0", [](const VehicleFileKeys& k) { return k.forwardGears == 0; }},
+        {"MAX_PASSENGERS 0", [](const VehicleFileKeys& k) { return k.maxPassengers == 0; }},
+        {"MAX_STEER_ANGLE 100", [](const VehicleFileKeys& k) { return std::fabs(k.maxSteerAngle - 1.7453293f) < 1e-6f; }},
+        {"GEAR_SPEED_HIGH 1.2", [](const VehicleFileKeys& k) { return k.gearSpeedHigh == 1.2; }},
+        {"COLLISION_BOUNCE 3", [](const VehicleFileKeys& k) { return k.collisionBounce == 3.0; }},
+        {"TROOP_PROTECTION -20", [](const VehicleFileKeys& k) { return k.troopProtection == -20.0f; }},
+        {"ENGINE_POWER 0", [](const VehicleFileKeys& k) { return k.enginePower == 0.0; }},
+        {"MAX_REVERSE_SPEED -8", [](const VehicleFileKeys& k) { return k.maxReverseSpeed == -8.0; }},
+        {"THIRD_PERSON_CAM_DIST -5", [](const VehicleFileKeys& k) { return k.thirdPersonCamDist == -5.0; }},
+        {"HEIGHT 2000", [](const VehicleFileKeys& k) { return k.height == 2000.0; }},
+        {"BRAKING_TORQUE -100", [](const VehicleFileKeys& k) { return k.brakingTorque == -100.0; }},
+        {"ENGINE_IDLE_PITCH -1", [](const VehicleFileKeys& k) { return k.engineIdlePitch == -1.0f; }},
+        // A value is the number its token starts with.
+        {"CHASSIS_MASS 12x", [](const VehicleFileKeys& k) { return k.chassisMass == 12.0; }},
+        {"MAX_PASSENGERS 6seats", [](const VehicleFileKeys& k) { return k.maxPassengers == 6; }},
         // Keywords compare case-sensitively as whole tokens: these change nothing.
         {"max_passengers 9", [](const VehicleFileKeys& k) { return k.maxPassengers == 4; }},
         {"MAX_PASSENGERSX 9", [](const VehicleFileKeys& k) { return k.maxPassengers == 4; }},
@@ -58,15 +74,17 @@ TEST(VehicleFileKeys, GoodLinesStoreTheirValues)
     }
 }
 
-// Hostile lines are refused with a message naming the key, and nothing is stored.
+// Hostile lines, and values the vehicle cannot drive with, are refused with a message naming the
+// key, and nothing is stored.
 TEST(VehicleFileKeys, BadLinesAreRefusedAndStoreNothing)
 {
     const char* lines[] = {
         "CHASSIS_MASS",           "CHASSIS_MASS 0",          "CHASSIS_MASS -5",        "WHEEL_MASS nan",
-        "CHASSIS_MASS 1e300",     "GRAVITY 0 inf 0",         "GRAVITY 0 -9",           "NUM_FORWARD_GEARS 0",
-        "NUM_FORWARD_GEARS -3",   "NUM_FORWARD_GEARS x",     "MAX_PASSENGERS 0",       "MAX_PASSENGERS 99999999999",
-        "MAX_STEER_ANGLE 200",    "BODY_ARMOR 0",            "BODY_ARMOR -7",          "DRIVING_WHEELS 1 1",
-        "ENGINE_POWER 0",         "MAX_FORWARD_SPEED -1",    "COLLISION_BOUNCE 3",     "ENGINE_SOUND_X",
+        "CHASSIS_MASS 1e300",     "GRAVITY 0 inf 0",         "GRAVITY 0 -9",           "GRAVITY 0 0 0",
+        "NUM_FORWARD_GEARS -3",   "NUM_FORWARD_GEARS x",     "MAX_PASSENGERS -1",      "MAX_PASSENGERS 99999999999",
+        "TROOP_PROTECTION 150",   "BODY_ARMOR 0",            "BODY_ARMOR -7",          "DRIVING_WHEELS 1 1",
+        "ENGINE_POWER -1",        "MAX_FORWARD_SPEED -1",    "COLLISION_BOUNCE -0.5",  "TIRE_FRICTION -1",
+        "MAX_REVERSE_SPEED 0",    "SUSPENSION_STIFFNESS 0",  "ENGINE_SOUND_X",
     };
     for (const char* line : lines) {
         VehicleFileKeys keys;

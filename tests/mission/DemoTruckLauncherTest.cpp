@@ -7,10 +7,13 @@
 #include "engine/mesh/MeshNode.h"
 #include "items/launcher/TruckLauncherItem.h"
 #include "items/projectiles/Rocket.h"
+#include "mission/save/SaveGameLayout.h"
 #include "items/vehicles/PassengerVehicleItem.h"
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <vector>
 
 namespace {
 
@@ -84,4 +87,41 @@ TEST_F(DemoLevelTest, TheTrucksLauncherRidesWithItIsMannedFiredAndLeftOnIt)
     launcher->UpdateTransform(frame);
     EXPECT_EQ(launcher->GetCarrier(), truck);
     EXPECT_LT((OnBody(*truck->body, launcher->position) - seat).Length(), 0.01f);
+}
+
+// A game saved at the launcher loads with the soldier at it looking from his own eye, as when he
+// manned it; leaving gives him back the view and the place he had before.
+TEST_F(DemoLevelTest, AGameSavedWhileMannedLoadsWithTheGunnerAtHisLauncherLookingFromHisEye)
+{
+    MissionState* mission = Load(1);
+    auto* launcher = NamedItem<TruckLauncherItem>(mission, "Truck Launcher");
+    Character* leader = mission->roster.controlledCharacter;
+    ASSERT_TRUE(launcher && leader);
+    mission->ApplyViewModeRequest();
+    ASSERT_EQ(leader->viewMode, 1);
+    const Vector3 before = leader->position;
+    ASSERT_TRUE(mission->squads.PickUpFlag(launcher, leader, false));
+    ASSERT_EQ(leader->viewMode, 0);
+    for (int step = 0; step < 3; ++step)
+        Step(mission);
+    const std::vector<std::uint8_t> bytes = mission->SaveToMemory(SaveGameLayout::MissionKind);
+    std::ofstream("Manned.sav", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+
+    ASSERT_TRUE(mission->LoadSavedGame("Manned.sav")) << Log();
+    for (int step = 0; step < 3; ++step) {
+        Step(mission);
+        mission->ApplyViewModeRequest(); // as each drawn frame does
+    }
+    leader = mission->roster.controlledCharacter;
+    ASSERT_NE(leader, nullptr);
+    launcher = dynamic_cast<TruckLauncherItem*>(leader->GetHeldItem());
+    ASSERT_NE(launcher, nullptr);
+    EXPECT_TRUE(launcher->IsManned());
+    EXPECT_EQ(leader->viewMode, 0) << "from his own eye";
+
+    EXPECT_FALSE(launcher->OnKeyDown(Options::Instance()->GetKeyForAction(14)));
+    EXPECT_FALSE(launcher->IsManned());
+    EXPECT_EQ(leader->viewMode, 1);
+    EXPECT_LT((leader->position - before).Length(), 0.01f);
 }

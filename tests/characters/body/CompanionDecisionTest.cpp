@@ -73,7 +73,7 @@ TEST_F(CompanionDecisionTest, ANeutralNoticesCowersWarnsAndRaisesTheAlarmOnce)
     }
 }
 
-TEST_F(CompanionDecisionTest, ACowerEndsWhenTheSquadHasGoneAndTheNextNoticeWarnsTheOthers)
+TEST_F(CompanionDecisionTest, ACowerHasNoLimitATimedOneEndsWhenTheSquadHasGoneAndTheNextNoticeWarnsTheOthers)
 {
     Character intruder;
     intruder.kind = Character::SquadKind;
@@ -87,10 +87,20 @@ TEST_F(CompanionDecisionTest, ACowerEndsWhenTheSquadHasGoneAndTheNextNoticeWarns
     neutral.sensor.soundAccumulator = 40.0f;
     neutral.Update(0.05f);
     ASSERT_EQ(neutral.state, StateCower);
+    EXPECT_EQ(neutral.timeLeft, Soldier::kNoLimit) << "it cowers without a limit of its own";
+    intruder.position = Vector3(0, 0, 400);
+    for (int frame = 0; frame < 3; ++frame)
+        neutral.Update(0.05f);
+    EXPECT_EQ(neutral.state, StateCower) << "even with the squad gone";
+
+    // A cower with a time (the host's) renews for 180 s while the squad is within 150 units...
+    intruder.position = Vector3(0, 0, 100);
+    neutral.timeLeft = 0.0f;
     neutral.Update(0.05f);
-    EXPECT_GT(neutral.timeLeft, 170.0f) << "the squad within 150 units keeps it down for 180 s";
+    EXPECT_GT(neutral.timeLeft, 170.0f);
     EXPECT_EQ(neutral.state, StateCower);
 
+    // ...and ends once it has gone.
     intruder.position = Vector3(0, 0, 400);
     neutral.timeLeft = 0.0f;
     for (int frame = 0; frame < 3; ++frame)
@@ -110,6 +120,47 @@ TEST_F(CompanionDecisionTest, ACowerEndsWhenTheSquadHasGoneAndTheNextNoticeWarns
     EXPECT_TRUE(near.alerted);
     EXPECT_EQ(near.target.target, &intruder);
     EXPECT_FALSE(far.alerted);
+    levelFake.currentSquad = nullptr;
+}
+
+// A neutral looks every fifth of a second, aboard a passenger vehicle once a second; each look
+// takes in the mission's events, the one it raised itself too.
+TEST_F(CompanionDecisionTest, ANeutralLooksOnceASecondAboardAPassengerVehicleAndSensesItsOwnEvent)
+{
+    Character lookout; // the squad, far behind it: near enough for it to look
+    lookout.kind = Character::SquadKind;
+    lookout.position = Vector3(0, 0, -2000);
+    std::vector<Character*> squad = {&lookout};
+    levelFake.currentSquad = &squad;
+    struct Case {
+        const char* name;
+        int category; // of what it holds
+        int type;     // of the vehicle
+        float next;   // until the next look
+    };
+    for (const Case& c : std::vector<Case>{{"on foot", CarriedItem::PlainItem, -1, 0.2f},
+                                           {"aboard a passenger vehicle", CarriedItem::Vehicle, 0, 1.0f},
+                                           {"in a tank", CarriedItem::Vehicle, 1, 0.2f}}) {
+        Neutral& neutral = MakeNeutral();
+        Give(neutral, "Ride", c.category, true).health = 100;
+        weapons.vehicleType = c.type;
+        neutral.Update(0.05f);
+        EXPECT_FLOAT_EQ(neutral.lookTimer, c.next) << c.name;
+    }
+    weapons.vehicleType = -1;
+
+    Neutral& neutral = Villager();
+    GameObject shout;
+    shout.position = shout.eyePosition = Vector3(0, 0, 5);
+    shout.noise = 100.0f;
+    MissionEventView entry;
+    entry.object = &shout;
+    entry.source = &neutral;
+    entry.countdown = 3.0f;
+    levelFake.eventList = {entry};
+    neutral.Update(0.05f);
+    EXPECT_GT(neutral.awareness, 0.0f) << "it heard its own shout";
+    levelFake.eventList.clear();
     levelFake.currentSquad = nullptr;
 }
 

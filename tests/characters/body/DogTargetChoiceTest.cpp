@@ -228,6 +228,7 @@ TEST_F(DogTargetChoiceTest, ALivingDogOrANeutralShowsItsViewConeOnlyWhileTheMiss
         who.sensor.sightRange = 60.0f;
         who.sensor.eyePosition = Vector3(0, 1, 0);
         who.health = c.alive ? 100 : 0;
+        static_cast<Companion&>(who).farDistanceSquared = 1e6f; // near the camera
         RecordingDevice recording(device);
         static_cast<Character&>(who).Draw(&recording); // the drawing, not the soldier's random draw
         int cones = 0;
@@ -241,4 +242,27 @@ TEST_F(DogTargetChoiceTest, ALivingDogOrANeutralShowsItsViewConeOnlyWhileTheMiss
         everyone.clear();
     }
     levelFake.sensorDebug = false;
+}
+
+// Far from the camera and nobody's target, a neutral just loaded is still drawn while it settles,
+// a dog is not.
+TEST_F(DogTargetChoiceTest, AFarDogJustLoadedIsNotDrawnWhereAFarNeutralIs)
+{
+    struct Case {
+        const char* name;
+        bool neutral;
+        float distance; // from the camera
+        bool drawn;
+    };
+    for (const Case& c : std::vector<Case>{{"near dog", false, 10.0f, true},
+                                           {"far dog", false, 100.0f, false},
+                                           {"far neutral", true, 100.0f, true}}) {
+        Soldier& who = c.neutral ? static_cast<Soldier&>(MakeNeutral()) : static_cast<Soldier&>(MakeDog());
+        auto& companion = static_cast<Companion&>(who);
+        companion.cameraDistanceSquared = c.distance * c.distance;
+        companion.farDistanceSquared = 50.0f * 50.0f;
+        companion.loadCountdown = 0.4f;
+        EXPECT_EQ(static_cast<Character&>(who).Draw(device), c.drawn) << c.name;
+        everyone.clear();
+    }
 }

@@ -6,6 +6,7 @@
 #include "characters/ai/Soldier.h"
 #include "characters/level/NoLevel.h"
 #include "characters/level/RunningLevel.h"
+#include "tests/characters/SessionFake.h"
 #include "tests/characters/player/PlayerFixture.h"
 
 namespace {
@@ -15,6 +16,9 @@ class ScopedWeapons : public NoLevel {
 public:
     bool HasScope(CarriedItem& item) override { return std::strcmp(item.name, "Scoped") == 0; }
     float Range(CarriedItem&) override { return 300.0f; }
+    int VehicleType(CarriedItem&) override { return vehicleType; }
+
+    int vehicleType = -1; // of every vehicle
 
 private:
     RunningLevel level{{.weapons = this}};
@@ -121,5 +125,50 @@ TEST_F(SniperSquadTest, AMemberFightsTheEnemyItsOwnSensorMakesOut)
     mate.fireMode = AttackOrderedTarget;
     mate.SetTarget(&far, 0.0f, true);
     ExpectFights(far, true);
+    everyone.pop_back();
+}
+
+// A soldier riding a tank is out of sight inside its hull, so the members pass him over; one on a
+// passenger vehicle's seat, or on foot, is in the open.
+TEST_F(SniperSquadTest, ATankHidesItsCrewButAPassengerVehicleDoesNot)
+{
+    TestItem vehicle("Jeep", -1, CarriedItem::Vehicle);
+    Player rider(1, Player::kComputer, nullptr, nullptr, "GameData/Models/us01");
+    struct Case {
+        const char* name;
+        int type; // of the vehicle he rides, -1 none
+        bool hidden;
+    };
+    for (const Case& c : {Case{"on foot", -1, false}, Case{"riding a passenger vehicle", 0, false},
+                          Case{"riding a tank", 1, true}}) {
+        levelFake.vehicle = c.type < 0 ? nullptr : &vehicle;
+        weapons.vehicleType = c.type;
+        EXPECT_EQ(rider.IsHiddenInVehicle(), c.hidden) << c.name;
+    }
+    levelFake.vehicle = nullptr;
+}
+
+// The host decides whom a client's copies of the members fight: there the sensor keeps what it
+// gathered from look to look, where the host and a game alone take it each look.
+TEST_F(SniperSquadTest, OnlyTheHostOrAGameAloneTakesTheMembersStimuli)
+{
+    Player& mate = Mate();
+    Soldier enemy;
+    PlaceEnemy(enemy, mate, 150.0f);
+    everyone.push_back(&enemy);
+    for (const bool client : {false, true}) {
+        SCOPED_TRACE(client ? "client" : "alone");
+        SessionFake session;
+        session.connected = client;
+        mate.sensor.TakeStimulus();
+        mate.sightTimer = 0.0f;
+        mate.Update(0.02f);
+        const float gathered = mate.sensor.sightAccumulator + mate.sensor.soundAccumulator + mate.sensor.thirdAccumulator;
+        if (client)
+            EXPECT_GT(gathered, 30.0f);
+        else
+            EXPECT_EQ(gathered, 0.0f);
+        mate.target.Clear();
+    }
     everyone.pop_back();
 }

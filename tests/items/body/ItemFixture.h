@@ -7,6 +7,9 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "app/framework/Application.h"
 
 #include "items/Item.h"
 #include "items/ItemDefinition.h"
@@ -26,6 +29,20 @@ protected:
         WriteBox("Models/pistol_lod1.q3d", 3.0f);
         WriteBox("Models/pistol_lod2.q3d", 2.0f);
         levelFake.sets = {"Rifle", "Unarmed"};
+    }
+
+    // The item's display drawn once: the texts it shows as this frame's own messages.
+    std::vector<std::string> FrameMessagesOfDisplay(Item& item)
+    {
+        Application* application = Application::Instance();
+        application->ClearMessages();
+        item.DrawHUD(device);
+        std::vector<std::string> texts;
+        for (const Application::Notice& notice : application->GetNotices())
+            if (notice.time == -1)
+                texts.push_back(notice.text);
+        application->ClearMessages();
+        return texts;
     }
 
     static void WriteBox(const std::string& path, float half)

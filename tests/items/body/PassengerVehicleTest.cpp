@@ -182,6 +182,7 @@ TEST_F(PassengerTest, TheLocalDriverListsHisLivingRidersByPlayerName)
     ground.localPlayer = driver.get();
     car->Update(1.0f / 60.0f);
     EXPECT_EQ(car->passengerLines, (std::vector<std::string>{"Passengers:", name(*first), name(*second)}));
+    EXPECT_EQ(FrameMessagesOfDisplay(*car), car->passengerLines) << "shown as the frame's own messages";
     // A rider who died is put out and named no more.
     first->health = 0;
     car->Update(1.0f / 60.0f);

@@ -158,10 +158,15 @@ TEST_F(TankTest, AnEnemyCrewAimedThroughTheWeaponQueriesFiresOnTarget)
     tank->owner = nullptr;
 }
 
+// A driver at this machine's controls.
+struct HumanDriver : Character {
+    int GetController() override { return 0; }
+};
+
 // The driver's mouse buttons and posture keys: aim along the body, fire when ready, tracking.
 TEST_F(TankTest, TheDriversButtonsAimAlongTheBodyFireWhenReadyAndTrack)
 {
-    Character driver;
+    HumanDriver driver;
     driver.kind = Character::SquadKind;
     auto tank = MakeTank();
     Place(*tank, 0.0f, 0.0f, 1.5707963f);
@@ -179,15 +184,22 @@ TEST_F(TankTest, TheDriversButtonsAimAlongTheBodyFireWhenReadyAndTrack)
         EXPECT_FALSE(tank->OnKeyDown('c'));
         EXPECT_EQ(tank->tracking, expected);
     }
-    // Left: fire once turret and gun are on target, the lock has run and the gun is loaded.
+    // Left: fire once turret and gun are on target, the lock has run and the gun is loaded. The
+    // local driver is told how the lock goes in the frame's own messages.
+    ground.localPlayer = &driver;
     tank->AimAt(tank->body->position + tank->GetForward() * 50.0f + Vector3(0.0f, 0.0f, 0.0f));
     EXPECT_TRUE(tank->OnMouseDown(0, 0, 0, 0));
     EXPECT_TRUE(tank->fireWhenReady);
     float time = 0.0f;
+    int locking = 0; // frames that told of the lock
     while (fired.empty() && time < 5.0f) {
         tank->Update(0.05f);
         time += 0.05f;
+        const std::vector<std::string> shown = FrameMessagesOfDisplay(*tank);
+        locking += shown.size() == 1 && shown[0].rfind("Locking turret. Will fire in ", 0) == 0;
     }
+    EXPECT_GT(locking, 10);
+    ground.localPlayer = nullptr;
     EXPECT_EQ(fired.size(), 1u);
     EXPECT_NEAR(time, TankGun::kLockTime, 0.3f);
     EXPECT_FALSE(tank->fireWhenReady);
@@ -198,6 +210,19 @@ TEST_F(TankTest, TheDriversButtonsAimAlongTheBodyFireWhenReadyAndTrack)
     EXPECT_FALSE(tank->fireWhenReady);
     EXPECT_EQ(fired.size(), 1u);
     tank->owner = nullptr;
+}
+
+// The lock runs down whether anybody drives the tank or not, once turret and gun are on target.
+TEST_F(TankTest, TheLockRunsDownWithoutADriverOnceTurretAndGunAreOnTarget)
+{
+    auto tank = MakeTank();
+    Place(*tank, 0.0f, 0.0f);
+    for (const bool aligned : {true, false}) {
+        tank->gun.lockTimer = TankGun::kLockTime;
+        tank->gun.turretAligned = tank->gun.gunAligned = aligned;
+        tank->Update(0.25f);
+        EXPECT_FLOAT_EQ(tank->gun.lockTimer, aligned ? TankGun::kLockTime - 0.25f : TankGun::kLockTime) << aligned;
+    }
 }
 
 TEST_F(TankTest, HitsBelowTheThresholdLeaveTheArmour)

@@ -230,9 +230,11 @@ TEST_F(TruckLauncherTest, FiresOnlyWhenReloadedAndWithRoundsLeft)
     // Just short of the interval the trigger does nothing and the reload shows.
     launcher->UpdateTransform(launcher->GetFireInterval() - 0.25f);
     EXPECT_EQ(launcher->GetReloadText(), "Reloading... 0.2");
+    EXPECT_EQ(FrameMessagesOfDisplay(*launcher), std::vector<std::string>{"Reloading... 0.2"});
     EXPECT_FALSE(launcher->BeginUse(false));
     launcher->UpdateTransform(0.3f);
     EXPECT_TRUE(launcher->GetReloadText().empty());
+    EXPECT_TRUE(FrameMessagesOfDisplay(*launcher).empty());
     EXPECT_TRUE(launcher->BeginUse(false));
     EXPECT_EQ(fired.size(), 2u);
     launcher->EndUse();
