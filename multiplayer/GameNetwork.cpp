@@ -111,6 +111,7 @@ void GameNetwork::RegisterHandlers()
     chatLinks.slotInUse = [this](int slot) { return slots->InUse(slot); };
     chatLinks.slotTeam = [this](int slot) { return int(mission.roster.Roster().teams[slot]); };
     chatLinks.ownSlot = links.ownSlot;
+    chatLinks.showHere = [this](const protocol::ChatRecord& line) { ShowChat(line); };
     handlers::RegisterClientChat(clientDispatch, mission, shell);
     handlers::RegisterHostChat(serverDispatch, chatLinks, links, mission);
 
@@ -158,6 +159,7 @@ bool GameNetwork::StartServer(std::uint16_t maxPlayers)
             server.SetServerSettings(&settings);
         }
     }
+    ownSlotKept = false;
     bool started = server.Start(maxPlayers);
     if (!started && !usedPort) {
         // Another copy of the program on this machine holds the game's port: any free one serves.
@@ -193,7 +195,18 @@ bool GameNetwork::Connect(const char* address)
     const bool started = client.Connect(address);
     if (!started)
         LogToEngine("Network client: could not start connecting to %s", address ? address : "");
+    else if (ownSlotKept && server.Interface().IsActive())
+        server.Interface().KeepFirstSlot(client.Interface().GetLocalPort());
     return started;
+}
+
+void GameNetwork::KeepOwnSlot(bool keep)
+{
+    ownSlotKept = keep && server.Interface().IsActive();
+    if (!ownSlotKept)
+        server.Interface().ReleaseFirstSlot();
+    else
+        server.Interface().KeepFirstSlot(client.Interface().IsConnected() ? client.Interface().GetLocalPort() : 0);
 }
 
 void GameNetwork::Disconnect()

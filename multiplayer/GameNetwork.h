@@ -102,6 +102,7 @@ public:
     std::vector<std::uint8_t> ServerSettingsRecord() override;
     std::uint16_t AllowedPlayers() override;
     void SetAllowedPlayers(std::uint16_t count) override { server.SetAllowedPlayers(count); }
+    void KeepOwnSlot(bool keep) override;
 
     // The loops of ReceivePackets, each once.
     void ClientReceivePackets();
@@ -154,6 +155,7 @@ private:
     handlers::ChatLinks chatLinks;
     bool usedPort = false; // UsePort was called
     bool banListLoaded = false; // the ban list file is read at the first server start only
+    bool ownSlotKept = false;   // the server keeps slot 0 for this machine's own client
     std::function<std::vector<std::string>()> itemNames;
 
     // The host's score table to every other player when it changed since it last went (99).

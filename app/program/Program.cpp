@@ -281,6 +281,10 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program,
         table.GoTo(ScreenId::WaitingForHost);
     } else if (arguments.startServer) {
         table.Get<Briefing>()->commandLineServer = true;
+        // A test harness's host plays the command line's map at once, its own client with it; a
+        // player's host asks for its client when he starts the game on the host screen.
+        const bool hostsStraightIn = arguments.skipMenu && arguments.straightIn && program.mapName[0];
+        mission->RequestClient(hostsStraightIn);
         mission->joining.StartServer();
         if (!program.network->IsServerActive()) {
             program.device->Log("%s", serverFailedText);
@@ -288,9 +292,7 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program,
             return false;
         }
         ListCommandLineHost(program, table);
-        // A test harness's host plays the command line's map at once; a player's sets his game
-        // up on the host screen.
-        if (arguments.skipMenu && arguments.straightIn && program.mapName[0]) {
+        if (hostsStraightIn) {
             PlayerConfig::TakeDefaultLoadout(table.Context());
             mission->match.ServerSendChangeMap(program.mapName);
             if (mission->match.EnterMap(program.mapName)) {

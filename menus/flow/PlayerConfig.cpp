@@ -24,6 +24,7 @@
 #include "mission/rules/SquadSetup.h"
 #include "mission/session/SessionLife.h"
 #include "multiplayer/NetworkClient.h"
+#include "multiplayer/NetworkServer.h"
 #include "multiplayer/ServerSettings.h"
 #include "platform/os/VirtualKeys.h"
 #include "renderer/Device.h"
@@ -61,13 +62,30 @@ void PlayerConfig::SetSoldier(const SoldierRecord& soldier)
         CopyName(record.name, sizeof record.name, defaultName);
 }
 
+namespace {
+
+// The settings of the game this machine plays in: a host's own copy (it may have no client of
+// its own yet), else its client's copy of its host's; false outside a network game.
+bool PlayedGameSettings(ServerSettings& settings)
+{
+    if (NetworkServer::IsActive()) {
+        NetworkServer::GetServerSettings(&settings);
+        return true;
+    }
+    NetworkClient* client = NetworkClient::Instance();
+    if (!client || !NetworkClient::IsConnected())
+        return false;
+    client->GetServerSettings(&settings);
+    return true;
+}
+
+} // namespace
+
 bool PlayerConfig::IsItemAllowed(const char* itemName)
 {
-    NetworkClient* client = NetworkClient::Instance();
-    if (!itemName || !client || !NetworkClient::IsConnected())
-        return true;
     ServerSettings settings;
-    client->GetServerSettings(&settings);
+    if (!itemName || !PlayedGameSettings(settings))
+        return true;
     return AllowedItems::AllowedBy(settings, itemName);
 }
 
@@ -76,12 +94,8 @@ bool PlayerConfig::IsLoadoutRestricted(bool campaignMode)
     if (campaignMode)
         return true;
     // A cooperative network game is fitted out as a campaign's squad is.
-    NetworkClient* client = NetworkClient::Instance();
-    if (!client || !NetworkClient::IsConnected())
-        return false;
     ServerSettings settings;
-    client->GetServerSettings(&settings);
-    return settings.gameType == ServerSettings::Cooperative;
+    return PlayedGameSettings(settings) && settings.gameType == ServerSettings::Cooperative;
 }
 
 bool PlayerConfig::FitsSlot(int kind, int loadoutSlot)

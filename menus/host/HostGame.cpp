@@ -945,10 +945,10 @@ void HostGame::StartGame()
     }
     Log(context.application.GetDevice(), "Hosting %s.", playlist[0].path);
     if (config.dedicated) {
-        // A dedicated server plays no player of its own: the client that the command line's
-        // server connected leaves it.
-        if (network && network->IsClientConnected())
-            network->Disconnect();
+        // A dedicated server plays no player of its own: the slot kept for one goes to the
+        // next player who joins.
+        if (network)
+            network->KeepOwnSlot(false);
         // A map played on its own keeps nothing of a mission played before.
         mission->ForgetMissionDefinition();
         const std::string path = mission->MissionFile();

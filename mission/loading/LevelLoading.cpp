@@ -321,13 +321,10 @@ void MissionState::BeginLevel()
     SwitchResolution();
     NewLevelSeed(session);
     if (IsRemoteClient(session.Role())) {
-        // The level loads once the host's data files are here.
-        if (joining.ShowDownloadScreen()) {
-            LoadLevel();
-            // The game goes on on the host: the client takes it as it stands.
-            if (IsLevelLoaded() && level.running)
-                networkSaves.RequestRunningGame();
-        }
+        // Once the host's data files are here the client asks for the game running on the host,
+        // and its level loads with that game, as the host has it: never a level of its own first.
+        if (joining.ShowDownloadScreen())
+            networkSaves.RequestRunningGame();
         return;
     }
     if (IsHost(session.Role()))

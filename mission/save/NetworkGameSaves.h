@@ -76,8 +76,8 @@ public:
     // A client asks for the host's automatic save and waits for it; false (logged and shown) when
     // it does not come in time or the connection ends.
     bool WaitForAutoSave() override;
-    // A remote client whose level has loaded asks for the running game and waits until it is
-    // loaded; false when it did not come in time or was refused (the session has then ended).
+    // A remote client asks for the running game, whose load brings the level, and waits until it
+    // is loaded; false when it did not come in time or was refused (the session has then ended).
     bool RequestRunningGame();
     // Loads the running game the host sent (the session's team bytes not taken). A saved game that
     // is refused ends the session and leaves for the main menu; false then.

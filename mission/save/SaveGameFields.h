@@ -19,6 +19,9 @@ struct SaveGameFields {
     };
 
     TimeRecord saveTime;
+    // The save time the saved game read last was written with: a hosted game's save is known by
+    // it (its players keep their places under it), while the host keeps its own save time.
+    TimeRecord loadedSaveTime;
     std::int32_t levelValue = 0;
     std::uint8_t displaySwitches[DisplaySwitchBytes] = {};
 

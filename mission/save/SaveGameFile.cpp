@@ -324,8 +324,10 @@ bool MissionState::LoadSavedGame(const char* path)
         if (application->GetState() != this)
             application->SetState(this);
         if (IsHost(session.Role()) && session.IsNetworkGame()) {
-            // The players find their places in the loaded game under its own save time.
-            networkSaves.state.TakeQuickSaveId(saves.fields.saveTime.seconds, saves.fields.saveTime.milliseconds);
+            // The players find their places in the loaded game under the save time it was
+            // written with; the host's own save time stays his.
+            const SaveGameFields::TimeRecord& written = saves.fields.loadedSaveTime;
+            networkSaves.state.TakeQuickSaveId(written.seconds, written.milliseconds);
             // Each player's saved squad stays his, for him to take back when he has loaded.
             NetworkSaves::RestoreSquadOwners(roster);
             // The host takes up the loaded game from his team's spawn point, dropped in from

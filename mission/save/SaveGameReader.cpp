@@ -367,7 +367,9 @@ void SaveGameReader::ReadHeader(SaveStream& stream, Header& header)
 
 void SaveGameReader::ApplyHeader(const Header& header, bool applySession)
 {
-    saveFields.saveTime = header.saveTime;
+    saveFields.loadedSaveTime = header.saveTime;
+    if (!IsHost(session.Role()))
+        saveFields.saveTime = header.saveTime;
     if (applySession)
         std::memcpy(roster.teams, header.teams, sizeof header.teams);
     std::memcpy(roster.scoreTable, header.scores, sizeof header.scores);

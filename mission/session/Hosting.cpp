@@ -65,8 +65,11 @@ void MissionJoin::StartServer()
     const bool starting = !net.IsServerActive() && (session.serverRequested || session.server);
     // The host waits for its own server and its own client as a joining client waits for its
     // host: on the connecting screen, with the step it stands at.
+    const auto connectsOwnClient = [&] {
+        return session.clientRequested && !net.IsClientConnected() && net.IsServerActive();
+    };
     std::optional<JoinScreen> screen;
-    if (starting || (!net.IsClientConnected() && net.IsServerActive()))
+    if (starting || connectsOwnClient())
         screen.emplace(application->GetDevice(), application->GetFont(Application::Arial),
                        JoinScreen::ConnectingBackdrop,
                        [] { return platform::os::Milliseconds(); });
@@ -84,12 +87,14 @@ void MissionJoin::StartServer()
             return;
         }
         session.SetRole(NetworkRole::Host);
+        // The host's own client is asked for when the game starts; until then a player who joins
+        // must not take its slot.
+        net.KeepOwnSlot(true);
     } else if (net.IsServerActive()) {
         // A server already running takes the player limit asked for now.
         net.SetAllowedPlayers(session.maxPlayers);
     }
-    if (!net.IsClientConnected() && net.IsServerActive()) {
-        session.clientRequested = true;
+    if (connectsOwnClient()) {
         session.cancelFlag = true;
         screen->SetStatus(2, "Connecting local client to server on UDP port.  Hit ESC to cancel.");
         LogToEngine("Connecting local client to server on UDP port.");
@@ -107,7 +112,8 @@ void MissionJoin::StartServer()
         }
         session.cancelFlag = false;
     }
-    if (net.IsClientConnected() && net.IsServerActive()) {
+    // A server that plays no client of its own yet has started once it runs.
+    if (net.IsServerActive() && (net.IsClientConnected() || !session.clientRequested)) {
         application->OpenMultiplayerLog();
         return;
     }

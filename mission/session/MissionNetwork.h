@@ -23,6 +23,10 @@ public:
     virtual bool StartServer(std::uint16_t maxPlayers) = 0;
     // The running server takes up to maxPlayers players from now on (more than it holds: all).
     virtual void SetAllowedPlayers(std::uint16_t) {}
+    // While kept, the server holds slot 0 for this machine's own client, which a host asks for only
+    // when it starts its game: a player who joins before takes a slot above it. A host that plays
+    // no player of its own (dedicated) lets it go.
+    virtual void KeepOwnSlot(bool) {}
     virtual void StopServer() = 0;
     virtual bool IsServerActive() = 0;
     // Starts connecting this machine's client to the address; false when the attempt cannot begin.

@@ -166,6 +166,11 @@ void RegisterHostChat(protocol::Dispatcher& host, const ChatLinks& chatLinks, co
         ChatRecord record = received;
         record.sender = message.sender;
         Deliver(chatLinks, record, NoPlayer);
+        // A host that has no client of its own yet (on the host screen) or none at all
+        // (dedicated) still reads what is said to everybody.
+        const bool ownClient = chatLinks.ownSlot && chatLinks.ownSlot() != NoPlayer;
+        if (!ownClient && chatLinks.showHere && !record.isPrivate && record.target == -1)
+            chatLinks.showHere(record);
     });
     host.OnPair<protocol::TypingRecord>(HostPair<protocol::TypingRecord>(
         links, [mission](Message&, const protocol::TypingRecord& record, std::uint16_t actor) {

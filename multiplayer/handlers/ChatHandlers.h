@@ -32,6 +32,8 @@ struct ChatLinks {
     std::function<int(int slot)> slotTeam;
     // The slot of this machine's own client on its own server; NoPlayer when it has none.
     std::function<std::uint16_t()> ownSlot;
+    // Shows a line on this machine, for a host without a client of its own to hear it.
+    std::function<void(const protocol::ChatRecord&)> showHere;
 };
 
 // The slots a line goes to: the recipient of a private line, the players of the target team, or

@@ -5,6 +5,7 @@
 #include "platform/net/NetClock.h"
 #include "platform/net/Wire.h"
 
+#include <arpa/inet.h>
 #include <enet/enet.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -368,6 +369,7 @@ bool Peer::Start(std::uint16_t players, std::uint16_t port)
         return false;
     watches.assign(host->peerCount, Watch{});
     allowedPlayers = std::min<std::uint16_t>(players, kMaxPlayers);
+    firstSlotKept = false;
     active = true;
     service = std::thread([this] { ServiceLoop(); });
     return true;
@@ -1049,8 +1051,11 @@ void Peer::HandleHello(Remote& remote, const std::uint8_t* data, std::size_t siz
         enet_peer_disconnect_later(remote.peer, static_cast<std::uint32_t>(reason));
         queuedSinceFlush = true;
     };
-    const auto freeSlot = std::find(slots.begin(), slots.end(), nullptr);
-    if (ConnectedLocked() >= allowedPlayers || freeSlot == slots.end())
+    const bool ownClient = firstSlotKept && firstSlotPort != 0 && remote.id.port == firstSlotPort &&
+                           remote.id.binaryAddress == htonl(INADDR_LOOPBACK);
+    const bool keptFromThis = firstSlotKept && !ownClient && slots[0] == nullptr;
+    const auto freeSlot = std::find(slots.begin() + (keptFromThis ? 1 : 0), slots.end(), nullptr);
+    if (ConnectedLocked() + (keptFromThis ? 1 : 0) >= allowedPlayers || freeSlot == slots.end())
         return refuse(Reason::Full, "the server is full");
     if (std::string(reinterpret_cast<const char*>(text), length) != password)
         return refuse(Reason::BadPassword, "wrong password");
@@ -1556,6 +1561,19 @@ void Peer::SetAllowedPlayers(std::uint16_t count)
 {
     std::lock_guard lock(hostMutex);
     allowedPlayers = std::min<std::uint16_t>(count, kMaxPlayers);
+}
+
+void Peer::KeepFirstSlot(std::uint16_t ownClientPort)
+{
+    std::lock_guard lock(hostMutex);
+    firstSlotKept = true;
+    firstSlotPort = ownClientPort;
+}
+
+void Peer::ReleaseFirstSlot()
+{
+    std::lock_guard lock(hostMutex);
+    firstSlotKept = false;
 }
 
 std::uint16_t Peer::AllowedPlayers() const

@@ -86,6 +86,11 @@ public:
     std::string Password() const;
     void SetAllowedPlayers(std::uint16_t count);
     std::uint16_t AllowedPlayers() const;
+    // Server: while kept, slot 0 waits for the host's own client, the one greeting from the
+    // loopback at ownClientPort (0: it has not begun connecting), and counts as taken for every
+    // other player, who takes a slot above it. Start ends the keeping.
+    void KeepFirstSlot(std::uint16_t ownClientPort);
+    void ReleaseFirstSlot();
     std::uint16_t ConnectedPlayers() const;
     PlayerId PlayerIdFromIndex(std::uint16_t index) const;
     std::uint16_t IndexFromPlayerId(PlayerId id) const;
@@ -213,6 +218,8 @@ private:
     std::array<Remote*, kMaxPlayers> slots{};
     std::uint16_t localPort = 0;
     std::uint16_t allowedPlayers = kMaxPlayers;
+    bool firstSlotKept = false;
+    std::uint16_t firstSlotPort = 0;
     std::string password;
     BanList bans; // read by the service thread as players connect
     std::vector<std::uint8_t> staticServerData;

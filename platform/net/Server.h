@@ -58,6 +58,10 @@ public:
     void SetAllowedPlayers(std::uint16_t count) { peer.SetAllowedPlayers(count); }
     std::uint16_t GetAllowedPlayers() const { return peer.AllowedPlayers(); }
     std::uint16_t GetConnectedPlayers() const { return peer.ConnectedPlayers(); }
+    // Slot 0 waits for the host's own client, greeting from the loopback at that port (0: not yet
+    // connecting); the other players take the slots above it until it is released.
+    void KeepFirstSlot(std::uint16_t ownClientPort) { peer.KeepFirstSlot(ownClientPort); }
+    void ReleaseFirstSlot() { peer.ReleaseFirstSlot(); }
 
     PlayerId GetPlayerIdFromIndex(std::uint16_t index) const { return peer.PlayerIdFromIndex(index); }
     std::uint16_t GetIndexFromPlayerId(PlayerId id) const { return peer.IndexFromPlayerId(id); }

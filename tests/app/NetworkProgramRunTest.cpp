@@ -37,8 +37,6 @@ TEST(NetworkProgramRunTest, HostAndJoinExchangeTheHandshakeAndStaticDataThenDisc
     const std::string port = ListeningPort(host.Log());
     ASSERT_FALSE(port.empty()) << host.Log();
     EXPECT_NE(port, "0");
-    // The host plays through its own client, which joins its server first.
-    ASSERT_TRUE(host.WaitForLog("Network client: connection request accepted (event 18)")) << host.Log();
 
     ProgramRun join(joinFolder.path,
                     {"-win", "-nosound", "-nodinput", "-name", "Joiner", "-c", "127.0.0.1", "-port", port});
@@ -47,12 +45,11 @@ TEST(NetworkProgramRunTest, HostAndJoinExchangeTheHandshakeAndStaticDataThenDisc
     // them again only if they changed, so the join takes them over once.
     const std::string settingsReceived = "Network client: server settings received (event 24), 2064 bytes, server \"\"";
     EXPECT_TRUE(join.WaitForLog(settingsReceived)) << join.Log();
-    EXPECT_TRUE(host.WaitForLog("Network server: new incoming connection (event 19) from 127.0.0.1:", 2)) << host.Log();
-    EXPECT_TRUE(host.WaitForLog("Network server: static data (event 24) from player ", 2)) << host.Log();
-    // The host's own client hears of the second player by the name he gave, which comes after
-    // his connection.
-    EXPECT_TRUE(host.WaitForLog("<Network/Client> Joiner has connected.")) << host.Log();
-    EXPECT_EQ(host.Log().find("Bexal Player has connected."), std::string::npos) << host.Log();
+    // The host has no client of its own before its game starts: the join is its only player, in
+    // the slot after the one kept for that client.
+    EXPECT_TRUE(host.WaitForLog("Network server: static data (event 24) from player 1,")) << host.Log();
+    EXPECT_EQ(host.CountInLog("Network server: new incoming connection (event 19) from 127.0.0.1:"), 1) << host.Log();
+    EXPECT_EQ(host.Log().find("Network client: connection request accepted"), std::string::npos) << host.Log();
 
     join.Signal(SIGTERM);
     const RunResult joined = join.Finish();
@@ -70,13 +67,9 @@ TEST(NetworkProgramRunTest, HostAndJoinExchangeTheHandshakeAndStaticDataThenDisc
     EXPECT_GE(FramesShown(joined.log, "GameData/Menus/Connecting.tga"), 1) << joined.log;
     for (const char* failure : {"Timed out", "Fatal error", "Missing weapon definition"})
         EXPECT_EQ(joined.log.find(failure), std::string::npos) << joined.log;
-    // The host waited for its own server and client on the same screen, saying which step it
-    // stood at.
+    // The host waited for its own server on the same screen, saying which step it stood at.
     EXPECT_GE(FramesShown(hosted.log, "GameData/Menus/Connecting.tga"), 1) << hosted.log;
-    const std::size_t starting = hosted.log.find("Starting server.");
-    EXPECT_NE(starting, std::string::npos) << hosted.log;
-    EXPECT_NE(hosted.log.find("Connecting local client to server on UDP port.", starting), std::string::npos)
-        << hosted.log;
+    EXPECT_NE(hosted.log.find("Starting server."), std::string::npos) << hosted.log;
     for (const RunResult* run : {&joined, &hosted}) {
         EXPECT_EQ(run->log.find("unknown packet error"), std::string::npos) << run->log;
         // The layer's own reports (refused or malformed traffic) would follow "Network: " too.

@@ -214,7 +214,7 @@ TEST_F(HostGameScreenTest, ACooperativeGameOffersTheRestrictedLoadout)
         if (host->GetGameType() != c.gameType)
             ASSERT_TRUE(program.ClickWidget(host->GetGameTypeLabel()));
         ASSERT_EQ(host->GetGameType(), c.gameType);
-        // Once the host's own client holds the published type.
+        // The host fits out by the type he published.
         ASSERT_TRUE(program.RunUntil([&] { return PlayerConfig::IsLoadoutRestricted(false) == (c.gameType == 1); }, 100));
         EXPECT_TRUE(PlayerConfig::IsLoadoutRestricted(true)) << "a campaign is always restricted";
 
@@ -392,7 +392,7 @@ TEST_F(HostGameScreenTest, WeaponChoicesSurviveTheTripBack)
     EXPECT_EQ(std::string(Published().itemNames[0]), first);
     EXPECT_EQ(Published().allowedItems[0], 0);
     EXPECT_EQ(Published().allowedItems[1], 1);
-    // The host's own client learns of it: its player configuration refuses the item.
+    // The host fits out by what he published: his player configuration refuses the item.
     ASSERT_TRUE(program.RunUntil([&] { return !PlayerConfig::IsItemAllowed(first.c_str()); }, 100));
     EXPECT_TRUE(PlayerConfig::IsItemAllowed(items.Items()[1].name.c_str()));
 

@@ -632,29 +632,32 @@ TEST_F(MultiplayerScreensTest, JoinListsFiltersAndJoinsAProtectedHost)
     EXPECT_EQ(std::string(list->GetRow(guarded)->GameTypeLabel().GetText()), "DM");
     EXPECT_FALSE(list->GetRow(2)->NameLabel().visible);
 
-    // Show Empty off leaves the protected host alone; Cooperative only hides it; All brings it back.
+    // Show Empty off hides both: the protected host has no player before its game starts, its
+    // own client among them. On again, Cooperative leaves the test's own room alone; All brings
+    // both back.
     ASSERT_TRUE(ClickWidget(list->GetShowEmptyLabel()));
     EXPECT_EQ(std::string(list->GetShowEmptyLabel()->GetText()), "Show Empty: No");
-    ASSERT_TRUE(program.RunUntil([&] { return list->GetFilledRows() == 1; }, 10));
-    EXPECT_EQ(list->GetShownHost(0).name, "Guarded");
-    EXPECT_FALSE(list->GetRow(1)->NameLabel().visible);
+    ASSERT_TRUE(program.RunUntil([&] { return list->GetFilledRows() == 0; }, 10));
+    ASSERT_TRUE(ClickWidget(list->GetShowEmptyLabel()));
+    ASSERT_TRUE(program.RunUntil([&] { return list->GetFilledRows() == 2; }, 10));
+    EXPECT_EQ(list->GetShownHost(guarded).name, "Guarded");
     ASSERT_TRUE(ClickWidget(list->GetGameTypeLabel()));
     EXPECT_EQ(std::string(list->GetGameTypeLabel()->GetText()), "Game Type: Deathmatch");
     ASSERT_TRUE(ClickWidget(list->GetGameTypeLabel()));
     EXPECT_EQ(std::string(list->GetGameTypeLabel()->GetText()), "Game Type: Cooperative");
     program.Turn();
-    EXPECT_EQ(list->GetFilledRows(), 0);
+    EXPECT_EQ(list->GetFilledRows(), 1);
     ASSERT_TRUE(ClickWidget(list->GetGameTypeLabel()));
     program.Turn();
-    ASSERT_EQ(list->GetFilledRows(), 1);
+    ASSERT_EQ(list->GetFilledRows(), 2);
 
     // The row selected, its rules in the window, which any click closes.
-    ASSERT_TRUE(ClickWidget(&list->GetRow(0)->NameLabel()));
-    EXPECT_EQ(list->GetSelectedRow(), 0);
+    ASSERT_TRUE(ClickWidget(&list->GetRow(guarded)->NameLabel()));
+    EXPECT_EQ(list->GetSelectedRow(), guarded);
     EXPECT_STREQ(program.mission->session.serverAddress, "127.0.0.1");
-    EXPECT_EQ(std::to_string(list->GetShownHost(0).gamePort), port);
-    const bool mapShown = list->GetRow(0)->MapLabel().visible;
-    EXPECT_TRUE(list->GetRow(0)->GameTypeLabel().visible);
+    EXPECT_EQ(std::to_string(list->GetShownHost(guarded).gamePort), port);
+    const bool mapShown = list->GetRow(guarded)->MapLabel().visible;
+    EXPECT_TRUE(list->GetRow(guarded)->GameTypeLabel().visible);
     ASSERT_TRUE(ClickWidget(list->GetButton(ServerList::ServerInfo)));
     ASSERT_TRUE(list->IsInfoShown());
     program.Turn();
@@ -666,9 +669,9 @@ TEST_F(MultiplayerScreensTest, JoinListsFiltersAndJoinsAProtectedHost)
     // The window is drawn under the widgets: none of the list's shows through it.
     for (ServerList::Button head : {ServerList::NameHead, ServerList::MapHead, ServerList::TypeHead})
         EXPECT_FALSE(list->GetButton(head)->visible) << "column head " << head;
-    EXPECT_FALSE(list->GetRow(0)->MapLabel().visible);
-    EXPECT_FALSE(list->GetRow(0)->GameTypeLabel().visible);
-    EXPECT_TRUE(list->GetRow(0)->PingLabel().visible) << "right of the window";
+    EXPECT_FALSE(list->GetRow(guarded)->MapLabel().visible);
+    EXPECT_FALSE(list->GetRow(guarded)->GameTypeLabel().visible);
+    EXPECT_TRUE(list->GetRow(guarded)->PingLabel().visible) << "right of the window";
     EXPECT_TRUE(list->GetButton(ServerList::Cancel)->visible);
     EXPECT_TRUE(list->GetButton(ServerList::NewList)->visible);
     ClickAt(5, 5);
@@ -676,14 +679,14 @@ TEST_F(MultiplayerScreensTest, JoinListsFiltersAndJoinsAProtectedHost)
     program.Turn();
     for (ServerList::Button head : {ServerList::NameHead, ServerList::MapHead, ServerList::TypeHead})
         EXPECT_TRUE(list->GetButton(head)->visible) << "column head " << head;
-    EXPECT_EQ(list->GetRow(0)->MapLabel().visible, mapShown);
-    EXPECT_TRUE(list->GetRow(0)->GameTypeLabel().visible);
+    EXPECT_EQ(list->GetRow(guarded)->MapLabel().visible, mapShown);
+    EXPECT_TRUE(list->GetRow(guarded)->GameTypeLabel().visible);
 
     // Continue: the password screen. A wrong password is refused and the screen stays.
     ASSERT_TRUE(ClickWidget(list->GetButton(ServerList::Continue)));
     EnterPassword* password = program.Screens().Get<EnterPassword>();
     ASSERT_EQ(program.State(), password);
-    EXPECT_EQ(programrun::ReadFile("client.cfg"), "127.0.0.1\n0\n2\n0\n1\n");
+    EXPECT_EQ(programrun::ReadFile("client.cfg"), "127.0.0.1\n0\n2\n1\n1\n");
     Type({SDL_SCANCODE_W, SDL_SCANCODE_R, SDL_SCANCODE_O, SDL_SCANCODE_N, SDL_SCANCODE_G, SDL_SCANCODE_SPACE});
     EXPECT_EQ(password->GetPassword(), "wrong");
     program.Key(SDL_SCANCODE_RETURN);
@@ -703,7 +706,9 @@ TEST_F(MultiplayerScreensTest, JoinListsFiltersAndJoinsAProtectedHost)
     // The host's name and message greet the player as its settings hold them: this host set no
     // message.
     EXPECT_STREQ(program.application->GetCenterMessage(), "\nGuarded\n");
-    ASSERT_TRUE(host->WaitForLog("Network server: new incoming connection", 2)) << host->Log();
+    // The player is the host's first: it has no client of its own before its game starts.
+    ASSERT_TRUE(host->WaitForLog("Network server: new incoming connection")) << host->Log();
+    EXPECT_NE(host->Log().find("as player 1"), std::string::npos) << host->Log();
 }
 
 } // namespace

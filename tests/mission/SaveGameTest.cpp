@@ -608,6 +608,29 @@ TEST_F(SaveGameTest, TheMapChangeTimeIsAsFarAheadAfterLoadingAsWhenSaved)
     EXPECT_EQ(mission->match.MapChangeTime() - clock, 20000u);
 }
 
+// The save time comes from the file, except on a host, which keeps its own; either way the file's
+// is known as the loaded game's, which names its players' places.
+TEST_F(SaveGameTest, TheSaveTimeIsTheFilesExceptOnAHost)
+{
+    mission->saves.fields.saveTime.seconds = 1000;
+    const Bytes saved = Saved();
+    const struct {
+        NetworkRole role;
+        std::int64_t kept;
+    } cases[] = {{NetworkRole::SinglePlayer, 1000}, {NetworkRole::Host, 2000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.role));
+        mission->saves.fields.saveTime.seconds = 2000;
+        mission->saves.fields.loadedSaveTime = {};
+        mission->session.SetRole(c.role);
+        const bool loaded = LoadBytes(saved);
+        mission->session.SetRole(NetworkRole::SinglePlayer);
+        ASSERT_TRUE(loaded) << Log();
+        EXPECT_EQ(mission->saves.fields.saveTime.seconds, c.kept);
+        EXPECT_EQ(mission->saves.fields.loadedSaveTime.seconds, 1000);
+    }
+}
+
 // Map objects that move on their own stand where they stood when the game was saved, shown or
 // gone as they were; a map with another number of them refuses the save.
 TEST_F(SaveGameTest, MovingObjectsStandWhereTheyStoodWhenSaved)

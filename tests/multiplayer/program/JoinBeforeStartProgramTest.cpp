@@ -121,12 +121,22 @@ TEST_F(JoinBeforeStartProgramTest, AGuestWhoEntersBeforeTheHostsGameRunsKeepsHis
 
     // The guest asked for his squad once and kept it; the host made it once and never refused him.
     EXPECT_EQ(guest->CountInLog("Asked the server for a squad"), 1) << guest->Log();
-    // A movement record may come between the running game's load, which makes the level anew, and
-    // the host's squad that follows it: that one finds no character and is dropped, harmlessly (the
-    // next one places him). Any other drop is a fault.
-    const int movementDrops = guest->CountInLog("Client dropped record 50: its character is missing") +
-                              guest->CountInLog("Client dropped record 68: its character is missing");
-    EXPECT_EQ(guest->CountInLog("Client dropped record"), movementDrops) << guest->Log();
+    // The guest's level comes with the running game: what the host said of its objects before
+    // that found none and was dropped, harmlessly. A movement record may come between the running
+    // game's load and the host's squad that follows it: that one finds no character and is
+    // dropped, harmlessly too (the next one places him). Any other drop is a fault.
+    const std::string guestLog = guest->Log();
+    const std::size_t loaded = guestLog.find("Loaded the running game from the server");
+    ASSERT_NE(loaded, std::string::npos) << guestLog;
+    const auto countAfterLoad = [&](const std::string& text) {
+        int count = 0;
+        for (std::size_t at = guestLog.find(text, loaded); at != std::string::npos; at = guestLog.find(text, at + 1))
+            ++count;
+        return count;
+    };
+    const int movementDrops = countAfterLoad("Client dropped record 50: its character is missing") +
+                              countAfterLoad("Client dropped record 68: its character is missing");
+    EXPECT_EQ(countAfterLoad("Client dropped record"), movementDrops) << guestLog;
     const std::string hostLog = ReadFile("q3D.log");
     EXPECT_EQ(hostLog.find("the slot has a squad already"), std::string::npos) << hostLog;
     // The guest told the host each time his level was loaded; he never restarted the match.

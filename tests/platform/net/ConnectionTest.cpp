@@ -162,6 +162,56 @@ TEST(NetConnection, RefusedClientsHearWhyAndNeverReachTheServersGame)
     }
 }
 
+// Slot 0 kept for the host's own client: a guest who comes first takes a slot above it and the
+// room it holds counts as taken; the own client, greeting from its port on the loopback, gets
+// it; let go, it is anybody's.
+TEST(NetConnection, TheFirstSlotWaitsForTheHostsOwnClient)
+{
+    LogCapture log;
+    Server server(QuietConfig(log));
+    ASSERT_TRUE(server.Start(2, 0));
+    server.KeepFirstSlot(0);
+    Inbox<Server> host(server);
+    std::vector<std::unique_ptr<Client>> clients;
+    std::vector<std::unique_ptr<Inbox<Client>>> inboxes;
+    // Connects one more client and waits for the server's answer: accepted (18) or why not.
+    const auto join = [&](bool own) -> std::uint8_t {
+        clients.push_back(std::make_unique<Client>(QuietConfig(log)));
+        inboxes.push_back(std::make_unique<Inbox<Client>>(*clients.back()));
+        if (!clients.back()->Connect("127.0.0.1", server.GetLocalPort(), 0))
+            return 0;
+        if (own)
+            server.KeepFirstSlot(clients.back()->GetLocalPort());
+        Inbox<Client>& inbox = *inboxes.back();
+        if (!WaitUntil([&] { host.Pump(); inbox.Pump(); }, [&] { return !inbox.records.empty(); }))
+            return 0;
+        return inbox.records.front().Id();
+    };
+    struct Step {
+        const char* who;
+        bool own;
+        std::uint8_t answer;
+        std::uint16_t slot;
+    };
+    const Step steps[] = {
+        {"guest before the host's game", false, 18, 1},
+        {"second guest, the kept slot counted", false, 20, 0},
+        {"the host's own client", true, 18, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.who);
+        ASSERT_EQ(join(step.own), step.answer);
+        if (step.answer == 18)
+            EXPECT_EQ(clients.back()->GetPlayerIndex(), step.slot);
+    }
+    // A host without a client of its own (dedicated) lets the kept slot go: a guest takes it.
+    clients[2]->Disconnect();
+    ASSERT_TRUE(WaitUntil([&] { host.Pump(); }, [&] { return server.GetConnectedPlayers() == 1; }));
+    server.ReleaseFirstSlot();
+    ASSERT_EQ(join(false), 18);
+    EXPECT_EQ(clients.back()->GetPlayerIndex(), 0);
+}
+
 TEST(NetConnection, RightPasswordIsAccepted)
 {
     LogCapture log;

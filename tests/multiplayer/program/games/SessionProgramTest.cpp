@@ -36,6 +36,9 @@ protected:
         network = Program().network.get();
         ASSERT_NE(network, nullptr);
         ASSERT_TRUE(network->IsServerActive());
+        // The host's own client joins as the host screen's start connects it.
+        Program().mission->RequestClient(true);
+        Program().mission->joining.StartServer();
         ASSERT_TRUE(network->IsClientConnected());
         port = std::to_string(network->Server().GetPort());
     }
