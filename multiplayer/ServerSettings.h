@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mission/drawing/Scoreboard.h"
 #include "protocol/Fields.h"
 #include "protocol/SessionRecords.h"
 
@@ -18,8 +19,7 @@ struct ServerSettings {
     static constexpr std::size_t MapPathSize = 70;
     static constexpr std::size_t ServerNameSize = 30;
     static constexpr std::size_t MapPlaylistSize = 120;
-    // A server without a name is shown to players by this one, on every screen alike.
-    static constexpr const char* UnnamedServer = "Unnamed Server";
+    static constexpr const char* UnnamedServer = ScoreboardData::UnnamedServer;
     static constexpr std::size_t ItemCount = 50;
     static constexpr std::size_t ItemNameSize = 30;
 

@@ -3,7 +3,6 @@
 #include "engine/font/BitmapFont.h"
 #include "mission/drawing/WorldLines.h"
 #include "mission/rules/MissionRoster.h"
-#include "multiplayer/ServerSettings.h"
 #include "renderer/Device.h"
 
 #include <algorithm>
@@ -94,7 +93,7 @@ std::vector<std::string> Scoreboard::RuleLines(const ScoreboardData& data)
     else
         lines.push_back(Format("Games already played on this map: %i. Games until map change: %i.", data.gamesPlayed,
                                std::max(0, data.gamesPerMap - data.gamesPlayed)));
-    lines.push_back("Server name: " + (data.serverName.empty() ? std::string(ServerSettings::UnnamedServer) : data.serverName));
+    lines.push_back("Server name: " + (data.serverName.empty() ? std::string(ScoreboardData::UnnamedServer) : data.serverName));
     if (!data.messageOfTheDay.empty())
         lines.push_back(data.messageOfTheDay);
     if (!data.mapTitle.empty())

@@ -10,6 +10,9 @@ class Device;
 // figures. The in-game state fills it from the session (the host's own settings or the client's
 // copy); tests fill it directly.
 struct ScoreboardData {
+    // A server without a name is shown to players by this one, on every screen alike.
+    static constexpr const char* UnnamedServer = "Unnamed Server";
+
     struct Row {
         int slot = 0;
         std::string name;

@@ -139,6 +139,8 @@ protected:
 TEST_F(NetworkRoleTest, HostingIsOneAnswerFromTheServersStartOn)
 {
     mission->session.serverRequested = true;
+    // The host's own client joins as the host screen's start connects it.
+    mission->RequestClient(true);
     mission->joining.StartServer();
     ExpectAgreement("start a server");
     // The server runs while its own client still connects: already the host, for everybody.

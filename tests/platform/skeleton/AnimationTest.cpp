@@ -205,7 +205,8 @@ TEST_F(SkeletonAnimation, ControlsAreMadeAndFreedOnlyForTheirInstance)
     EXPECT_EQ(instance->ControlCount(), 0);
 }
 
-// The upper-body aim over the walk: the legs keep the walk, the arms lean towards the heavier aim.
+// The upper-body aim over the walk: the legs keep the walk, and since the walk keys no arm, the aim
+// holds the arms at any weight (a walk that swung them would pull the rifle off the view).
 TEST(SkeletonSoldierAnimation, UpperBodyAimBlendsOverTheWalk)
 {
     auto load = [](const char* path) {
@@ -237,8 +238,8 @@ TEST(SkeletonSoldierAnimation, UpperBodyAimBlendsOverTheWalk)
     const std::vector<Transform> aimingOnly = sample(1e6f);
     EXPECT_EQ(aiming[thigh].rotation, walking[thigh].rotation);
     auto angle = [](const Quaternion& q) { return 2.0f * std::acos(std::min(std::fabs(q.w), 1.0f)); };
-    // The aim raises the arm by 80 degrees; two thirds of the blend goes its way.
+    // The aim raises the arm by 80 degrees.
     EXPECT_NEAR(angle(aimingOnly[arm].rotation), 80.0f * 3.14159265f / 180.0f, 0.2f);
     EXPECT_GT(angle(aiming[arm].rotation), angle(walking[arm].rotation) + 0.5f);
-    EXPECT_LT(angle(aiming[arm].rotation), angle(aimingOnly[arm].rotation));
+    EXPECT_NEAR(angle(aiming[arm].rotation), angle(aimingOnly[arm].rotation), 1e-4f);
 }

@@ -84,7 +84,8 @@ TEST_F(ListedHostTest, AListedHostAnswersQueriesUntilTheSessionEnds)
                            0),
               0u)
         << answer;
-    EXPECT_NE(answer.find("\\numplayers\\1\\maxplayers\\8\\"), std::string::npos) << answer;
+    // A host started from the command line has no client of its own until he starts his game.
+    EXPECT_NE(answer.find("\\numplayers\\0\\maxplayers\\8\\"), std::string::npos) << answer;
     EXPECT_NE(answer.find("\\queryid\\1.1"), std::string::npos) << answer;
 
     MissionState::Instance()->EndSession();
