@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/framework/Options.h"
 #include "engine/core/RandomMT.h"
 #include "items/events/AirStrike.h"
 #include "items/events/AirStrikeItem.h"
@@ -41,7 +42,7 @@ protected:
     void SetUp() override
     {
         DemoMapItemTest::SetUp();
-        strikeLevel.emplace(RunningLevel::Services{.items = &strikeItems});
+        strikeLevel.emplace(RunningLevel::Services{.items = &strikeItems, .options = Options::Instance()});
         ScheduledEventList::DeleteAll();
     }
     void TearDown() override
