@@ -120,7 +120,7 @@ void AutoRifleItem::UseCartridge()
         StartReload();
         return;
     }
-    const Options* options = Options::Instance();
+    const Options* options = RunningLevel::Settings();
     if (options && options->GetOption(kAutomaticReloadOption) != 0)
         StartReload();
 }
@@ -194,7 +194,7 @@ bool AutoRifleItem::UseSecondary(bool forced)
 
 bool AutoRifleItem::OnKeyDown(int key)
 {
-    const Options* options = Options::Instance();
+    const Options* options = RunningLevel::Settings();
     if (options && key == options->GetKeyForAction(kReloadAction))
         StartReload();
     return true;

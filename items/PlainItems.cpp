@@ -127,7 +127,7 @@ void BinocularsItem::DrawHUD(Device* device)
 
 bool BinocularsItem::OnKeyDown(int key)
 {
-    const Options* options = Options::Instance();
+    const Options* options = RunningLevel::Settings();
     const int action = options && key >= 0 && key < 512 ? options->GetActionForKey(key) : -1;
     if (key == kEscapeKey || action == 10 || action == 11 || action == 14 || action == 46) {
         if (owner) {

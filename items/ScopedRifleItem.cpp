@@ -117,7 +117,7 @@ void ScopedRifleItem::FireBullets(ShotRay ray)
         return;
     const float skill = ShotSkill();
     const float skill3 = ItemsGetSkill(owner, 3);
-    const Options* options = Options::Instance();
+    const Options* options = RunningLevel::Settings();
     const bool realistic = options && options->GetOption(kRealisticTracersOption) != 0;
     for (int pellet = 0; pellet < bulletsPerShot; ++pellet) {
         if (pellet > 0)
@@ -169,7 +169,7 @@ void ScopedRifleItem::UpdateTransform(float elapsed)
     inUse = firedThisFrame || cycling;
     firedThisFrame = false;
     if (cartridges <= 0 && !inUse) {
-        const Options* options = Options::Instance();
+        const Options* options = RunningLevel::Settings();
         if (owner != RunningLevel::Scene().CurrentPlayer() || (options && options->GetOption(kAutomaticReloadOption) != 0))
             BeginReload(reloadSound.get(), reloadHandle);
     }
@@ -209,7 +209,7 @@ bool ScopedRifleItem::OnSelectStep(int direction, int x, int y)
 
 bool ScopedRifleItem::OnKeyDown(int key)
 {
-    const Options* options = Options::Instance();
+    const Options* options = RunningLevel::Settings();
     int action = options && key >= 0 && key < 512 ? options->GetActionForKey(key) : -1;
     if (key == kEscapeKey && scopeActive)
         action = ScopeAction;
@@ -275,7 +275,7 @@ void ScopedRifleItem::ScopeUp()
         services.SetNightVision(true);
     if (nightVision == 2) {
         Application::Instance()->ClearMessages();
-        const Options* options = Options::Instance();
+        const Options* options = RunningLevel::Settings();
         Application::Instance()->ShowMessage(3000, "Press '%s' to toggle Night Vision",
                                              options ? options->GetKeyName(options->GetKeyForAction(NightVisionAction)) : "None");
     }
@@ -316,7 +316,7 @@ void ScopedRifleItem::Select()
         PlayAtOwner(drawSound.get(), &drawHandle);
     ownerSkill = ItemsGetSkill(owner, skillIndex);
     if (owner && owner == RunningLevel::Scene().CurrentPlayer() && hasScope) {
-        const Options* options = Options::Instance();
+        const Options* options = RunningLevel::Settings();
         Application::Instance()->ShowMessage(3000, "Press '%s' to use scope",
                                              options ? options->GetKeyName(options->GetKeyForAction(ScopeAction)) : "None");
     }

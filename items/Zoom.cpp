@@ -5,6 +5,7 @@
 
 #include "app/framework/Application.h"
 #include "app/framework/Options.h"
+#include "characters/level/RunningLevel.h"
 #include "engine/camera/Camera.h"
 #include "items/ItemServices.h"
 
@@ -41,7 +42,7 @@ void ApplyZoomToCamera(float zoom)
 void StepZoomWithKeys(float& timer, float elapsed, const std::function<void(int direction)>& step)
 {
     timer += elapsed;
-    const Options* options = Options::Instance();
+    const Options* options = RunningLevel::Settings();
     if (!options)
         return;
     for (int direction : {0, 1}) {

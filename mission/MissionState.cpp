@@ -43,6 +43,7 @@
 #include "mission/modes/GameMode.h"
 #include "mission/session/JoinScreen.h"
 #include "mission/session/MissionNetwork.h"
+#include "mission/session/SessionRules.h"
 #include "mission/services/WorldCollisionScene.h"
 #include "physics/Collision.h"
 #include "platform/net/NetClock.h"
@@ -833,23 +834,6 @@ void MissionState::UpdateOutcome()
         SetMissionResult(gameMode->DecideResult());
 }
 
-void MissionState::UpdateSessionRules()
-{
-    // The game mode, the respawns and the votes run also while the game stands paused.
-    if (gameMode) {
-        gameMode->Update();
-        // The item panel stays shut through the intermission.
-        if (match.IsIntermission())
-            controls.pendingItemDisplayTime = 0;
-        // Nobody comes back while the map ends or the next match counts down.
-        if (CanSave()) {
-            squads.ProcessRespawnRequests();
-            squads.RespawnDueCharacters();
-        }
-    }
-    voting.UpdateVotes();
-}
-
 float MissionState::FrameTime() const
 {
     return links.frameClock ? links.frameClock() : Application::Instance()->GetFrameTime();
@@ -865,7 +849,7 @@ void MissionState::Update()
     roster.ReadFriendlyFireSettings(match.Rules());
     // The typed line blinks and takes its role colour also while the game stands paused.
     ChatLine::Instance().Update();
-    UpdateSessionRules();
+    SessionRules(*this, match, squads, voting, controls).Update();
 
     if (missionResult != MissionResult::Running)
         UpdateOutcomeCamera(frameTime);

@@ -646,9 +646,6 @@ private:
     void AnnounceObjective(int completed);
     // The mission's outcome, once a frame while it runs: the time limit, then the objectives.
     void UpdateOutcome();
-    // The network game's rules of the frame before the level moves: the mode, the respawns that
-    // are due and the votes.
-    void UpdateSessionRules();
 
     int missionResult = MissionResult::Running;
 };

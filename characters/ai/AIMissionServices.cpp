@@ -23,6 +23,6 @@ int& EnemyGroundQueryCount()
 
 int MissionDifficulty()
 {
-    const Options* options = Options::Instance();
+    const Options* options = RunningLevel::Settings();
     return options ? options->GetOption(0) : 1;
 }

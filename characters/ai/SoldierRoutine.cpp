@@ -217,7 +217,7 @@ int Soldier::ScaleComputerDamage(int amount, bool halveLast)
         amount *= 2;
     else if (difficulty == 2)
         amount /= 2;
-    const Options* options = Options::Instance();
+    const Options* options = RunningLevel::Settings();
     const bool halved = options && options->GetOption(Options::DamageRealism) == 0;
     if (halved && !halveLast)
         amount /= 2;

@@ -130,7 +130,7 @@ float Character::GetBoneDamageFactor(int bone) const
     // A bone outside the table (the held-item marker, a stray index) counts as a plain hit.
     if (boneDamage.empty() || bone == kHeldItemBone || bone < 0 || bone >= int(boneDamage.size()))
         return 1.0f;
-    const Options* options = Options::Instance();
+    const Options* options = RunningLevel::Settings();
     if (!options || options->GetOption(Options::DamageRealism) == 0)
         return 1.0f;
     const float factor = boneDamage[std::size_t(bone)];

@@ -69,3 +69,8 @@ ItemServices* RunningLevel::Items()
 {
     return Find(&Services::items);
 }
+
+const Options* RunningLevel::Settings()
+{
+    return Find(&Services::options);
+}

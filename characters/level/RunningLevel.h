@@ -10,6 +10,7 @@ class ItemServices;
 class LevelScene;
 class NetworkRoleSource;
 class NetworkSession;
+class Options;
 class PlayerControls;
 class SquadCommandView;
 class SquadRecords;
@@ -38,6 +39,7 @@ public:
         BodySounds* sounds = nullptr;
         AILevelView* ai = nullptr;
         EnemyEvents* enemies = nullptr;
+        const Options* options = nullptr;
     };
 
     explicit RunningLevel(const Services& services);
@@ -62,6 +64,9 @@ public:
     static EnemyEvents& Enemies();
     // Null without a level or item services: the item library then answers as no level.
     static ItemServices* Items();
+    // The player's options the level plays with (difficulty, realism, key bindings, volumes); null
+    // without a level or options, where each reader keeps its own default.
+    static const Options* Settings();
 
 private:
     static RunningLevel*& Current();

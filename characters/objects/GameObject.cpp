@@ -43,7 +43,7 @@ GameObject::GameObject()
 
 bool GameObject::TakeFreeID()
 {
-    ObjectIDTree& tree = ObjectIDTree::Instance();
+    ObjectIDTree& tree = IDTree();
     // Identifiers still in use are skipped, and NoID is never handed out: no lookup would
     // resolve it. Every identifier is tried at most once.
     for (int tried = 0; tried < 0x10000; ++tried) {
@@ -62,7 +62,7 @@ GameObject::~GameObject()
 {
     if (!hasID)
         return;
-    ObjectIDTree& tree = ObjectIDTree::Instance();
+    ObjectIDTree& tree = IDTree();
     if (tree.Find(id) == this)
         tree.Remove(id);
     else
@@ -123,7 +123,7 @@ void GameObject::SetID(std::uint16_t newID)
     }
     if (hasID && id == newID)
         return;
-    ObjectIDTree& tree = ObjectIDTree::Instance();
+    ObjectIDTree& tree = IDTree();
     GameObject* holder = tree.Find(newID);
     if (holder && savedIDs && !givenBefore) {
         // The holder took the identifier from the counter, or the save does not name it: it
@@ -176,7 +176,13 @@ GameObject* GameObject::GetByID(std::int16_t id)
 {
     if (id == -1)
         return nullptr;
-    return ObjectIDTree::Instance().Find(static_cast<std::uint16_t>(id));
+    return IDTree().Find(static_cast<std::uint16_t>(id));
+}
+
+ObjectIDTree& GameObject::IDTree()
+{
+    static ObjectIDTree tree;
+    return tree;
 }
 
 std::uint16_t GameObject::GetNextObjectID()

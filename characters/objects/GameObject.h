@@ -6,6 +6,8 @@
 #include "engine/core/Vector.h"
 #include "engine/scene/SceneNode.h"
 
+class ObjectIDTree;
+
 struct SaveStream;
 struct Stimulus; // the sensed-stimulus record of the AI
 
@@ -57,6 +59,8 @@ public:
 
     // The object with the identifier, or null (always for -1).
     static GameObject* GetByID(std::int16_t id);
+    // The index behind GetByID: one for all objects, as their identifiers are one numbering.
+    static ObjectIDTree& IDTree();
 
     // The counter that hands out identifiers; the saved game stores it and puts it back so
     // that identifiers taken after a load do not collide with loaded ones.

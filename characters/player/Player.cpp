@@ -204,7 +204,7 @@ int Player::ScaleDamage(int amount)
         amount /= 2;
     else if (difficulty == 2)
         amount *= 2;
-    const Options* options = Options::Instance();
+    const Options* options = RunningLevel::Settings();
     if (options && options->GetOption(Options::DamageRealism) == 0)
         amount = std::min(int(float(amount) * 0.2f), 25);
     const float toughness = toughnessOverride != -1.0f ? toughnessOverride : GetSkill(7);

@@ -32,13 +32,13 @@ constexpr float kAttackReachSquared = 518400.0f; // 720 units
 
 int ActionForKey(int key)
 {
-    const Options* options = Options::Instance();
+    const Options* options = RunningLevel::Settings();
     return options && key >= 0 && key < Options::KeyCount ? options->GetActionForKey(key) : -1;
 }
 
 bool IsActionKeyDown(int action)
 {
-    const Options* options = Options::Instance();
+    const Options* options = RunningLevel::Settings();
     const int key = options ? options->GetKeyForAction(action) : -1;
     return key > 0 && (Application::Instance()->GetKeyState(key) & 0x8000) != 0;
 }
@@ -438,7 +438,7 @@ bool Player::OnKeyDown(int key)
     }
     if (HandleAction(action))
         return false;
-    const Options* options = Options::Instance();
+    const Options* options = RunningLevel::Settings();
     if (moveMode == 2 && (key == kEscapeKey || (options && key == options->GetKeyForAction(14)))) {
         // A mounted gunner rides no vehicle: the item he mans takes the key.
         CarriedItem* vehicle = GetVehicle() ? GetVehicle() : GetHeldItem();

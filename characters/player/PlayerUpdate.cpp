@@ -40,14 +40,14 @@ float Approach(float value, float target, float elapsed, float rate, float snap)
 
 bool KeyDown(int action)
 {
-    const Options* options = Options::Instance();
+    const Options* options = RunningLevel::Settings();
     const int key = options ? options->GetKeyForAction(action) : -1;
     return key > 0 && (Application::Instance()->GetKeyState(key) & 0x8000) != 0;
 }
 
 int Option(int index, int fallback)
 {
-    const Options* options = Options::Instance();
+    const Options* options = RunningLevel::Settings();
     return options ? options->GetOption(index) : fallback;
 }
 

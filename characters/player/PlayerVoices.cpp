@@ -130,7 +130,7 @@ int PlayerVoices::Play(int category, int set, const Vector3& position, int* inde
 
 float PlayerVoices::Volume()
 {
-    const Options* options = Options::Instance();
+    const Options* options = RunningLevel::Settings();
     return options ? float(options->GetOption(Options::SpeechVolume)) * 0.01f : 1.0f;
 }
 

@@ -2,12 +2,6 @@
 
 #include <algorithm>
 
-ObjectIDTree& ObjectIDTree::Instance()
-{
-    static ObjectIDTree tree;
-    return tree;
-}
-
 bool ObjectIDTree::Insert(std::uint16_t id, GameObject* object)
 {
     if (!object)

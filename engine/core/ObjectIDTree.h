@@ -12,9 +12,6 @@ class GameObject;
 // identifier they receive through it, so a lookup is one descent from the root.
 class ObjectIDTree {
 public:
-    // The process-wide tree behind GameObject::GetByID.
-    static ObjectIDTree& Instance();
-
     ObjectIDTree() = default;
     ~ObjectIDTree() { Clear(); }
     ObjectIDTree(const ObjectIDTree&) = delete;

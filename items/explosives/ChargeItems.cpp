@@ -170,7 +170,7 @@ void TimedChargeItem::Select()
     Item::Select();
     if (owner && owner == RunningLevel::Scene().CurrentPlayer()) {
         if (Application* application = Application::Instance()) {
-            const Options* options = Options::Instance();
+            const Options* options = RunningLevel::Settings();
             const auto keyName = [options](int action) {
                 return options ? options->GetKeyName(options->GetKeyForAction(action)) : "None";
             };

@@ -405,7 +405,7 @@ void TruckLauncherItem::LeaveLauncher()
 
 bool TruckLauncherItem::OnKeyDown(int key)
 {
-    const Options* options = Options::Instance();
+    const Options* options = RunningLevel::Settings();
     const int action = options && key >= 0 && key < Options::KeyCount ? options->GetActionForKey(key) : -1;
     if (key == kEscapeKey || action == 10 || action == 32 || action == 33)
         return true;
@@ -419,7 +419,7 @@ bool TruckLauncherItem::OnKeyDown(int key)
 bool TruckLauncherItem::OnMouseDown(int button, int x, int y, int flags)
 {
     (void)x, (void)y, (void)flags;
-    const Options* options = Options::Instance();
+    const Options* options = RunningLevel::Settings();
     const int key = button + 1;
     if (options && key >= 0 && key < Options::KeyCount && options->GetActionForKey(key) == kUseAction) {
         LeaveLauncher();

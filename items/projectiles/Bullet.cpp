@@ -371,7 +371,7 @@ void Bullet::HitCharacter(Character* victim, int amount, const HitResult& hit, c
             victim->StartAction(deathActions[region], true);
         } else {
             bool react = true;
-            const Options* options = Options::Instance();
+            const Options* options = RunningLevel::Settings();
             if (RunningLevel::Scene().IsTutorial() && victim->kind == Character::SquadKind)
                 react = false;
             if (options && options->GetOption(Options::DamageRealism) == 0 && victim->kind == Character::SquadKind)

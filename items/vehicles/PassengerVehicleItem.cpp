@@ -11,7 +11,6 @@
 #include "characters/body/Character.h"
 #include "characters/level/NetworkSession.h"
 #include "characters/level/RunningLevel.h"
-#include "engine/core/ObjectIDTree.h"
 #include "engine/font/BitmapFont.h"
 #include "engine/mesh/qMesh.h"
 #include "items/ItemServices.h"
@@ -25,7 +24,7 @@ Vector3 Row(const Matrix3& m, int row) { return {m(row, 0), m(row, 1), m(row, 2)
 
 std::uint16_t IdOf(GameObject* object) { return static_cast<std::uint16_t>(object->GetID()); }
 
-Character* CharacterByID(std::uint16_t id) { return dynamic_cast<Character*>(ObjectIDTree::Instance().Find(id)); }
+Character* CharacterByID(std::uint16_t id) { return dynamic_cast<Character*>(GameObject::GetByID(std::int16_t(id))); }
 
 // Actions a driver may use without leaving the vehicle.
 constexpr const char* kPassedActions[] = {"Show Map", "Quick Save", "Quick Load", "Send Global Message",
@@ -381,7 +380,7 @@ void PassengerVehicleItem::Update(float elapsed)
             const Vector3 at = body != nullptr ? body->position : position;
             const std::int16_t previous = previousItemID;
             if (driver->health > 0) {
-                auto* before = dynamic_cast<CarriedItem*>(ObjectIDTree::Instance().Find(static_cast<std::uint16_t>(previous)));
+                auto* before = dynamic_cast<CarriedItem*>(GameObject::GetByID(previous));
                 if (before != nullptr && before->owner == driver) {
                     driver->SelectItem(before);
                 } else {
@@ -756,7 +755,7 @@ bool PassengerVehicleItem::OnKeyDown(int key)
         Character* driver = owner;
         exiting = driver;
         driver->DropItem(this, driver->position);
-        auto* before = dynamic_cast<CarriedItem*>(ObjectIDTree::Instance().Find(static_cast<std::uint16_t>(previous)));
+        auto* before = dynamic_cast<CarriedItem*>(GameObject::GetByID(previous));
         if (before != nullptr && before->owner == driver) {
             driver->SelectItem(before);
         } else {

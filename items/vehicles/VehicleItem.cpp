@@ -11,7 +11,6 @@
 #include "characters/level/NetworkSession.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/EngineLog.h"
-#include "engine/core/ObjectIDTree.h"
 #include "engine/core/q3DError.h"
 #include "engine/filesystem/PackFile.h"
 #include "engine/material/Material.h"
@@ -899,7 +898,7 @@ void VehicleItem::Load(SaveStream* stream)
         riders.push_back(stream->ReadUInt16());
     }
     if (driverID != GameObject::NoID) {
-        auto* driver = dynamic_cast<Character*>(ObjectIDTree::Instance().Find(driverID));
+        auto* driver = dynamic_cast<Character*>(GameObject::GetByID(std::int16_t(driverID)));
         if (driver != nullptr && IsAboardAnyVehicle(*driver)) {
             throw q3DError("VehicleItem block: the driver %u already sits in a vehicle", static_cast<unsigned>(driverID));
         }

@@ -690,7 +690,7 @@ bool MissionState::LoadLevelMap(Device& device, const Options& options)
     hud.nightVision = false;
     controls.inputCaptured = true;
     roster.statistics.Reset();
-    level.services = std::make_unique<MissionLevelServices>(*this);
+    level.services = std::make_unique<MissionLevelServices>(*this, options);
 
     FindExitZonesAndVehicles(level, RunningCampaignKind() == 1);
 

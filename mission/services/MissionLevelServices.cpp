@@ -5,7 +5,7 @@
 // The mission's upper-body folder names are read as rows of this width.
 static_assert(MissionLoading::UpperBodyNameSize == 32);
 
-MissionLevelServices::MissionLevelServices(MissionState& mission)
+MissionLevelServices::MissionLevelServices(MissionState& mission, const Options& options)
     : items(mission.level, mission.hud, mission.audio, mission,
             {.roster = mission.roster,
              .counters = mission.roster.statistics,
@@ -41,6 +41,7 @@ MissionLevelServices::MissionLevelServices(MissionState& mission)
              .animations = &animations,
              .sounds = &sounds,
              .ai = &ai,
-             .enemies = &enemies})
+             .enemies = &enemies,
+             .options = &options})
 {
 }

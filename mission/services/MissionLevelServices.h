@@ -10,16 +10,18 @@
 #include "mission/services/MissionScene.h"
 
 class MissionState;
+class Options;
 
 // The mission's side of the running level: the services the game objects reach while a level of
 // the mission is loaded. Made when the level loads, destroyed when it unloads; each service is
 // handed the mission's parts it works on, which outlive the level, and the mission as the host of
 // the level (MissionLevelHost) for what spans them. The session's role
 // is the one answer to "single player, host or client"; the network session is the one the
-// program handed the mission (none in tests of the mission alone: nothing is sent).
+// program handed the mission (none in tests of the mission alone: nothing is sent). The options
+// are those the level loads with; the game objects read them through the running level.
 class MissionLevelServices {
 public:
-    explicit MissionLevelServices(MissionState& mission);
+    MissionLevelServices(MissionState& mission, const Options& options);
 
 private:
     WeaponItemQueries weapons;

@@ -39,13 +39,13 @@ protected:
         ASSERT_NE(device, nullptr);
         Application::Instance()->SetDevice(device);
         GameObject::SetNextObjectID(0);
-        ASSERT_EQ(ObjectIDTree::Instance().GetCount(), 0) << "an earlier test left objects in the tree";
+        ASSERT_EQ(GameObject::IDTree().GetCount(), 0) << "an earlier test left objects in the tree";
     }
 
     void TearDown() override
     {
-        EXPECT_EQ(ObjectIDTree::Instance().GetCount(), 0) << "the test left objects in the tree";
-        ObjectIDTree::Instance().Clear();
+        EXPECT_EQ(GameObject::IDTree().GetCount(), 0) << "the test left objects in the tree";
+        GameObject::IDTree().Clear();
         DestroySingletons();
         if (device)
             UnloadRendererLibrary(&device);

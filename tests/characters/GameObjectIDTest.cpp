@@ -47,7 +47,7 @@ TEST_F(GameObjectTest, NewObjectsTakeTheCounterInTurnAndAreFoundByID)
     EXPECT_EQ(first.health, 100);
     EXPECT_EQ(first.objectType, 0);
     EXPECT_EQ(first.targetedByCount, 0);
-    EXPECT_EQ(ObjectIDTree::Instance().GetCount(), 3);
+    EXPECT_EQ(GameObject::IDTree().GetCount(), 3);
 }
 
 TEST_F(GameObjectTest, IdsInUseAreSkippedAndTheCounterPassesEveryValueTried)
@@ -83,7 +83,7 @@ TEST_F(GameObjectTest, TheCounterWrapsPastNoID)
 
 TEST_F(GameObjectTest, AFullTreeLeavesANewObjectWithoutAnIdentifier)
 {
-    ObjectIDTree& tree = ObjectIDTree::Instance();
+    ObjectIDTree& tree = GameObject::IDTree();
     GameObject placeholder; // takes 0
     for (int id = 1; id < 0xFFFF; ++id)
         ASSERT_TRUE(tree.Insert(std::uint16_t(id), &placeholder));
@@ -114,7 +114,7 @@ TEST_F(GameObjectTest, AClientCopyHasNoIdentifierUntilOneIsSet)
         EXPECT_FALSE(copy.HasID());
         EXPECT_EQ(copy.GetID(), -1);
         EXPECT_EQ(GameObject::GetNextObjectID(), 0);
-        EXPECT_EQ(ObjectIDTree::Instance().GetCount(), 0);
+        EXPECT_EQ(GameObject::IDTree().GetCount(), 0);
         copy.SetID(42);
         EXPECT_EQ(copy.GetID(), 42);
         EXPECT_EQ(GameObject::GetByID(42), &copy);
@@ -138,7 +138,7 @@ TEST_F(GameObjectTest, SetIDMovesTheObjectAndIgnoresNoIDAndItsOwnID)
     object.SetID(0xFFFF);
     object.SetID(9);
     EXPECT_EQ(object.GetID(), 9);
-    EXPECT_EQ(ObjectIDTree::Instance().GetCount(), 1);
+    EXPECT_EQ(GameObject::IDTree().GetCount(), 1);
     EXPECT_EQ(Log().find("Warning"), std::string::npos);
 }
 
@@ -195,7 +195,7 @@ TEST_F(GameObjectTest, DestroyingAnObjectWhoseEntryWasFiledForAnotherLeavesTheEn
 {
     auto stale = std::make_unique<GameObject>(); // 0
     GameObject other;                             // 1
-    ObjectIDTree& tree = ObjectIDTree::Instance();
+    ObjectIDTree& tree = GameObject::IDTree();
     ASSERT_TRUE(tree.Remove(0));
     ASSERT_TRUE(tree.Insert(0, &other));
     stale.reset();

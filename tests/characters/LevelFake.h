@@ -10,6 +10,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "app/framework/Options.h"
 #include "characters/level/NoLevel.h"
 #include "characters/level/RunningLevel.h"
 
@@ -140,5 +141,6 @@ public:
     void DrawRouteMarker(Device*, const Vector3& at) override { routeMarkers.push_back(at); }
 
 private:
-    RunningLevel level{{.scene = this, .animations = this, .sounds = this, .ai = this, .enemies = this}};
+    RunningLevel level{
+        {.scene = this, .animations = this, .sounds = this, .ai = this, .enemies = this, .options = Options::Instance()}};
 };

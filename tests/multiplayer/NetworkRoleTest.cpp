@@ -2,6 +2,7 @@
 // role, at every turn of starting a server, of joining one and of ending the session, even while
 // the network's own state is half-way (a server up before its own client joined, a connection
 // standing before the join is over).
+#include "app/framework/Options.h"
 #include "app/framework/Singletons.h"
 #include "characters/level/NetworkSession.h"
 #include "characters/level/NoLevel.h"
@@ -112,7 +113,7 @@ protected:
     // Every question, asked through the running level the mission hands its objects.
     void Sample()
     {
-        MissionLevelServices level(*mission);
+        MissionLevelServices level(*mission, *Options::Instance());
         const NetworkRole role = mission->session.Role();
         samples.push_back({role, IsNetworkServerActive(), IsNetworkGame(), IsNetworkRemoteClient(),
                            RunningLevel::Role().Role() == role, mission->session.IsNetworkGame()});
@@ -187,7 +188,7 @@ TEST_F(NetworkRoleTest, TheRunningLevelHandsItsObjectsTheGamesSession)
     } recorder;
     mission->SetNetworkSession(&recorder);
     {
-        MissionLevelServices level(*mission);
+        MissionLevelServices level(*mission, *Options::Instance());
         EXPECT_EQ(&RunningLevel::Network(), static_cast<NetworkSession*>(&recorder));
         GameObject object;
         object.health = 50;

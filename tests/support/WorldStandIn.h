@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/framework/Options.h"
 #include "characters/body/AnimationCache.h"
 #include "characters/level/NoLevel.h"
 #include "characters/level/RunningLevel.h"
@@ -74,5 +75,5 @@ private:
     Camera& camera;
     const std::vector<Character*>& characters;
     std::vector<std::string> setNames;
-    RunningLevel level{{.scene = this, .animations = this}};
+    RunningLevel level{{.scene = this, .animations = this, .options = Options::Instance()}};
 };

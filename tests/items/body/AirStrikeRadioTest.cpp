@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/framework/Options.h"
 #include "engine/core/RandomMT.h"
 #include "items/ItemModelCache.h"
 #include "items/events/AirStrike.h"
@@ -42,7 +43,7 @@ protected:
     void SetUp() override
     {
         DemoMapItemTest::SetUp();
-        strikeLevel.emplace(RunningLevel::Services{.items = &strikeItems});
+        strikeLevel.emplace(RunningLevel::Services{.items = &strikeItems, .options = Options::Instance()});
         ScheduledEventList::DeleteAll();
     }
     // The demo radio, made and picked up by the caller; null when its definition makes no radio.

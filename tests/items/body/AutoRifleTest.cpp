@@ -48,7 +48,7 @@ protected:
     void SetUp() override
     {
         ItemTest::SetUp();
-        level.emplace(RunningLevel::Services{.items = &items});
+        level.emplace(RunningLevel::Services{.items = &items, .options = Options::Instance()});
         soldier = std::make_unique<Character>();
         soldier->LoadAnimationInfo();
     }
@@ -140,7 +140,7 @@ TEST_F(AutoRifleTest, ThePlayersEmptyRifleReloadsByItselfWithAutomaticReloadOn)
     } scene;
     scene.player = soldier.get();
     level.reset();
-    level.emplace(RunningLevel::Services{.items = &items, .scene = &scene});
+    level.emplace(RunningLevel::Services{.items = &items, .scene = &scene, .options = Options::Instance()});
     Options* options = Options::Instance();
     const std::int32_t saved = options->GetOption(AutoRifleItem::kAutomaticReloadOption);
     for (const bool automatic : {true, false}) {

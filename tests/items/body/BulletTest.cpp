@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "app/framework/Options.h"
 #include "characters/body/AnimationCache.h"
 #include "characters/level/RunningLevel.h"
 #include "tests/support/WorldStandIn.h"
@@ -74,7 +75,7 @@ protected:
         victim->LoadAnimationInfo();
         victim->LoadModel(device, "GameData/Models/Soldiers/soldier.gr2");
         shooter->LoadAnimationInfo();
-        level.emplace(RunningLevel::Services{.items = &items});
+        level.emplace(RunningLevel::Services{.items = &items, .options = Options::Instance()});
     }
     void TearDown() override
     {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/framework/Application.h"
+#include "app/framework/Options.h"
 #include "characters/body/Character.h"
 #include "characters/level/RunningLevel.h"
 #include "items/ItemServices.h"
@@ -61,7 +62,7 @@ protected:
         file.placements.push_back(At(100, 80, 140, 0)); // box: front face at z 138
         Load(file);
 
-        level.emplace(RunningLevel::Services{.items = &items});
+        level.emplace(RunningLevel::Services{.items = &items, .options = Options::Instance()});
         victim = std::make_unique<Character>();
         victim->LoadAnimationInfo();
         shooter = std::make_unique<Character>();

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/framework/Options.h"
 #include "characters/body/Character.h"
 #include "characters/level/RunningLevel.h"
 #include "items/ItemDefinition.h"
@@ -51,7 +52,7 @@ protected:
             return;
         LoadItemDefinitionFolder(definitions, false);
 
-        level.emplace(RunningLevel::Services{.items = &items});
+        level.emplace(RunningLevel::Services{.items = &items, .options = Options::Instance()});
     }
 
     void TearDown() override

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/framework/Application.h"
+#include "app/framework/Options.h"
 #include "characters/level/RunningLevel.h"
 #include "engine/particle/qParticle.h"
 #include "items/ItemFactory.h"
@@ -30,7 +31,7 @@ protected:
     void SetUp() override
     {
         ItemTest::SetUp();
-        level.emplace(RunningLevel::Services{.items = &items});
+        level.emplace(RunningLevel::Services{.items = &items, .options = Options::Instance()});
     }
     void TearDown() override
     {

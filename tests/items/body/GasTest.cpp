@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/framework/Application.h"
+#include "app/framework/Options.h"
 #include "characters/body/Character.h"
 #include "characters/level/NetworkSession.h"
 #include "characters/level/RunningLevel.h"
@@ -39,7 +40,7 @@ protected:
         std::filesystem::create_directory_symlink(std::filesystem::path(BEXAL_DATA_DIR) / "GameData", "GameData");
         Load(Terrain());
         levelFake.characters = &everyone;
-        level.emplace(RunningLevel::Services{.items = &items});
+        level.emplace(RunningLevel::Services{.items = &items, .options = Options::Instance()});
         seedMT(5);
     }
     void TearDown() override

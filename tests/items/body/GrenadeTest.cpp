@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/framework/Application.h"
+#include "app/framework/Options.h"
 #include "characters/body/Character.h"
 #include "characters/level/NetworkSession.h"
 #include "characters/level/RunningLevel.h"
@@ -57,7 +58,7 @@ protected:
         MapFile file = Terrain();
         file.placements.push_back(At(100, 80, 140)); // a box of half size 2: its face at z 138
         Load(file);
-        level.emplace(RunningLevel::Services{.items = &items});
+        level.emplace(RunningLevel::Services{.items = &items, .options = Options::Instance()});
     }
     void TearDown() override
     {

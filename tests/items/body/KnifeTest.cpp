@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/framework/Options.h"
 #include "characters/body/AnimationController.h"
 #include "characters/level/RunningLevel.h"
 #include "characters/objects/SoundingItem.h"
@@ -38,7 +39,7 @@ protected:
     {
         ItemTest::SetUp();
         levelFake.characters = &everyone;
-        level.emplace(RunningLevel::Services{.items = &items});
+        level.emplace(RunningLevel::Services{.items = &items, .options = Options::Instance()});
         attacker = Add(Vector3(0, 0, 0));
     }
     void TearDown() override

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/framework/Options.h"
 #include "characters/level/RunningLevel.h"
 #include "engine/camera/Camera.h"
 #include "items/ItemFactory.h"
@@ -41,7 +42,7 @@ protected:
         camera = std::make_unique<Camera>(device);
         camera->SetFov(1.0f);
         camera->SetNear(0.5f);
-        level.emplace(RunningLevel::Services{.items = &items});
+        level.emplace(RunningLevel::Services{.items = &items, .options = Options::Instance()});
         player = std::make_unique<Character>();
         levelFake.player = player.get();
         player->LoadAnimationInfo();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/framework/Application.h"
+#include "app/framework/Options.h"
 #include "characters/body/AnimationController.h"
 #include "characters/body/Character.h"
 #include "characters/level/NetworkSession.h"
@@ -56,7 +57,7 @@ protected:
         file.placements.push_back(At(100, 80, 140)); // a box of half size 2: its face at z 138
         Load(file);
         levelFake.everyName = 0;
-        level.emplace(RunningLevel::Services{.items = &items});
+        level.emplace(RunningLevel::Services{.items = &items, .options = Options::Instance()});
         shooter = std::make_unique<Character>();
         shooter->LoadAnimationInfo();
     }

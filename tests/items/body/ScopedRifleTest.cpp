@@ -48,7 +48,7 @@ protected:
         camera = std::make_unique<Camera>(device);
         camera->SetFov(1.0f);
         camera->SetNear(0.5f);
-        level.emplace(RunningLevel::Services{.items = &items});
+        level.emplace(RunningLevel::Services{.items = &items, .options = Options::Instance()});
         soldier = std::make_unique<Character>();
         soldier->LoadAnimationInfo();
         localPlayer = soldier.get();

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/framework/Options.h"
 #include "characters/level/RunningLevel.h"
 #include "engine/mesh/MeshNode.h"
 #include "engine/particle/qParticle.h"
@@ -52,7 +53,7 @@ protected:
                                   "Sound/Vehicles/turretStartStop01.wav", "Sound/Vehicles/turretStartStop02.wav",
                                   "Sound/Vehicles/turretStartStop03.wav", "Sound/Vehicles/turretStartStop04.wav"})
             WriteFile(sound, WriteWave(std::vector<std::int16_t>(2205, 1000), 22050, 1));
-        level.emplace(RunningLevel::Services{.items = &items});
+        level.emplace(RunningLevel::Services{.items = &items, .options = Options::Instance()});
     }
     void TearDown() override
     {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/framework/Options.h"
 #include "characters/level/RunningLevel.h"
 #include "engine/mesh/MeshNode.h"
 #include "items/NoLevelItems.h"
@@ -42,7 +43,7 @@ protected:
         std::filesystem::create_directories("Sound/Vehicles");
         for (const char* sound : kSounds)
             WriteFile(sound, WriteWave(std::vector<std::int16_t>(2205, 1000), 22050, 1));
-        level.emplace(RunningLevel::Services{.items = &items});
+        level.emplace(RunningLevel::Services{.items = &items, .options = Options::Instance()});
     }
     void TearDown() override
     {

@@ -40,7 +40,7 @@ protected:
     void SetUp() override
     {
         ItemTest::SetUp();
-        level.emplace(RunningLevel::Services{.items = &items});
+        level.emplace(RunningLevel::Services{.items = &items, .options = Options::Instance()});
         ItemDefinition definition;
         ASSERT_TRUE(LoadItemDefinition("GameData/Items/Truck_Launcher.idf", definition));
         launcher.reset(static_cast<TruckLauncherItem*>(CreateItemFromDefinition(&definition, "Truck Launcher")));

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/framework/Options.h"
 #include "characters/level/RunningLevel.h"
 #include "engine/camera/Camera.h"
 #include "engine/particle/qParticle.h"
@@ -45,7 +46,7 @@ protected:
         WriteFile("Sound/engine.wav", WriteWave(std::vector<std::int16_t>(22050, 1000), 22050, 1));
         camera = std::make_unique<Camera>(device);
         camera->SetFar(200.0f);
-        level.emplace(RunningLevel::Services{.items = &items});
+        level.emplace(RunningLevel::Services{.items = &items, .options = Options::Instance()});
     }
     void TearDown() override
     {

@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 
+#include "app/framework/Options.h"
 #include "engine/core/RandomMT.h"
 #include "engine/mesh/qMesh.h"
 #include "characters/level/RunningLevel.h"
@@ -302,7 +303,7 @@ TEST_F(WeaponItemTest, TheSmokeStandsByTheViewAndWaitsBeyondTheCamerasReach)
         float CameraFar() override { return 400.0f; }
     } items;
     std::optional<RunningLevel> level;
-    level.emplace(RunningLevel::Services{.items = &items});
+    level.emplace(RunningLevel::Services{.items = &items, .options = Options::Instance()});
     WriteGun();
     WriteFile("smoke.par", WriteParticleFile(ParticleFileSettings{}));
     WriteFile("ammo.tga", WriteTga(TgaImage(4, 4, 0xFFFFFFFFu), 24));
