@@ -20,7 +20,6 @@
 
 void MissionJoin::FailJoin(const char* shown, const char* logged, std::uint32_t shownMs)
 {
-    Application* application = Application::Instance();
     LogToEngine("%s", logged);
     life.EndSession();
     session.clientRequested = false;
