@@ -192,11 +192,16 @@ void GameNetwork::StopServer()
 bool GameNetwork::Connect(const char* address)
 {
     attemptRefused = false;
-    const bool started = client.Connect(address);
+    // The server must know the host's own client's port before its request arrives: told after,
+    // the request could meet a slot 0 still kept for nobody and be seated above it, and the next
+    // guest be refused as if the server were full.
+    const auto bound = [this](std::uint16_t port) {
+        if (ownSlotKept && server.Interface().IsActive())
+            server.Interface().KeepFirstSlot(port);
+    };
+    const bool started = client.Connect(address, bound);
     if (!started)
         LogToEngine("Network client: could not start connecting to %s", address ? address : "");
-    else if (ownSlotKept && server.Interface().IsActive())
-        server.Interface().KeepFirstSlot(client.Interface().GetLocalPort());
     return started;
 }
 
@@ -206,7 +211,9 @@ void GameNetwork::KeepOwnSlot(bool keep)
     if (!ownSlotKept)
         server.Interface().ReleaseFirstSlot();
     else
-        server.Interface().KeepFirstSlot(client.Interface().IsConnected() ? client.Interface().GetLocalPort() : 0);
+        server.Interface().KeepFirstSlot(client.Interface().IsConnected() || client.Interface().IsConnecting()
+                                             ? client.Interface().GetLocalPort()
+                                             : 0);
 }
 
 void GameNetwork::Disconnect()

@@ -40,18 +40,18 @@ void NetworkClient::SetPorts(std::uint16_t server, std::uint16_t own)
     clientPort = own;
 }
 
-bool NetworkClient::Connect(const char* host)
+bool NetworkClient::Connect(const char* host, const std::function<void(std::uint16_t)>& bound)
 {
     if (!host)
         return false;
     accepted = false;
-    if (client.Connect(host, serverPort, clientPort))
+    if (client.Connect(host, serverPort, clientPort, bound))
         return true;
     if (clientPort == 0)
         return false;
     // Another copy of the program on this machine holds the game's client port (a host's own
     // client does): any free one serves.
-    if (!client.Connect(host, serverPort, 0))
+    if (!client.Connect(host, serverPort, 0, bound))
         return false;
     LogToEngine("Network client: UDP port %u is taken; connecting from the free local port %u", unsigned(clientPort),
                 unsigned(client.GetLocalPort()));

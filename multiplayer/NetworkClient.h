@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/net/Client.h"
@@ -27,7 +28,8 @@ public:
 
     // The server's port to reach and this client's own (0: any free one).
     void SetPorts(std::uint16_t serverPort, std::uint16_t clientPort);
-    bool Connect(const char* host);
+    // bound, when given, learns the local port of each attempt before its request leaves.
+    bool Connect(const char* host, const std::function<void(std::uint16_t)>& bound = {});
     // Waits up to 150 ms for the server to learn of it.
     void Disconnect();
 

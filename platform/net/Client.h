@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,11 +18,13 @@ class Client {
 public:
     explicit Client(PeerConfig config = {}) : peer(InterfaceKind::Client, std::move(config)) {}
 
-    // Starts connecting; event 18 (or 17, 20, 22, 25) arrives through Receive.
+    // Starts connecting; event 18 (or 17, 20, 22, 25) arrives through Receive. bound, when given,
+    // learns the local port taken before the request leaves.
     bool Connect(const std::string& host, std::uint16_t serverPort = kDefaultServerPort,
-                 std::uint16_t clientPort = kDefaultClientPort)
+                 std::uint16_t clientPort = kDefaultClientPort,
+                 const std::function<void(std::uint16_t)>& bound = {})
     {
-        return peer.Connect(host, serverPort, clientPort);
+        return peer.Connect(host, serverPort, clientPort, bound);
     }
     void Disconnect(std::uint32_t blockMs = 150) { peer.Disconnect(blockMs); }
     bool IsConnected() const { return peer.IsConnected(); }

@@ -227,6 +227,7 @@ struct Peer::Remote {
     std::uint16_t slot = kNoPlayerIndex;
     bool accepted = false;
     bool silent = false; // kicked or refused: nothing more of it reaches the game
+    bool ownClient = false; // the host's own client, seated in the slot kept for it
     std::uint32_t serverDataSent = 0; // the version of the static server data it was sent; 0: none
     std::uint32_t lastPingSent = 0;
     bool pinged = false;
@@ -375,7 +376,8 @@ bool Peer::Start(std::uint16_t players, std::uint16_t port)
     return true;
 }
 
-bool Peer::Connect(const std::string& hostName, std::uint16_t serverPort, std::uint16_t clientPort)
+bool Peer::Connect(const std::string& hostName, std::uint16_t serverPort, std::uint16_t clientPort,
+                   const std::function<void(std::uint16_t)>& bound)
 {
     std::lock_guard lock(hostMutex);
     if (role != InterfaceKind::Client || host)
@@ -388,6 +390,8 @@ bool Peer::Connect(const std::string& hostName, std::uint16_t serverPort, std::u
     address.port = serverPort;
     if (!OpenHost(clientPort, 1, "client"))
         return false;
+    if (bound)
+        bound(localPort);
     ENetPeer* peer = enet_host_connect(host, &address, kEnetChannels, 0);
     if (!peer) {
         Log("no connection could be started");
@@ -1053,6 +1057,18 @@ void Peer::HandleHello(Remote& remote, const std::uint8_t* data, std::size_t siz
     };
     const bool ownClient = firstSlotKept && firstSlotPort != 0 && remote.id.port == firstSlotPort &&
                            remote.id.binaryAddress == htonl(INADDR_LOOPBACK);
+    // The host's own client tries again while its server starts, each time from a new port: an
+    // earlier attempt the server already seated in slot 0 is let go, or the new one would sit
+    // above it and the slot stay held by a connection nobody reads.
+    if (ownClient && slots[0] && slots[0] != &remote && slots[0]->ownClient) {
+        Remote& earlier = *slots[0];
+        Log("the host's own client's earlier connection from port " + std::to_string(earlier.id.port) + " let go");
+        EmitEvent(&earlier, event::kDisconnectionNotification);
+        slots[0] = nullptr;
+        SendNotice(event::kRemoteDisconnection, earlier);
+        enet_peer_disconnect_now(earlier.peer, static_cast<std::uint32_t>(Reason::Quit));
+        ReleaseRemote(earlier);
+    }
     const bool keptFromThis = firstSlotKept && !ownClient && slots[0] == nullptr;
     const auto freeSlot = std::find(slots.begin() + (keptFromThis ? 1 : 0), slots.end(), nullptr);
     if (ConnectedLocked() + (keptFromThis ? 1 : 0) >= allowedPlayers || freeSlot == slots.end())
@@ -1061,6 +1077,7 @@ void Peer::HandleHello(Remote& remote, const std::uint8_t* data, std::size_t siz
         return refuse(Reason::BadPassword, "wrong password");
     remote.slot = static_cast<std::uint16_t>(freeSlot - slots.begin());
     remote.accepted = true;
+    remote.ownClient = ownClient && remote.slot == 0;
     *freeSlot = &remote;
     // A first estimate of the clock offset from ENet's own round trip; pings refine it.
     const std::uint32_t now = Now();

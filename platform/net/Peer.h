@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -52,7 +53,9 @@ public:
     // Server: listens on the port for up to allowedPlayers players.
     bool Start(std::uint16_t allowedPlayers, std::uint16_t port);
     // Client: connects from clientPort (0: any) to host:serverPort; true when the attempt started.
-    bool Connect(const std::string& host, std::uint16_t serverPort, std::uint16_t clientPort);
+    // bound, when given, learns the local port taken before the connection request leaves.
+    bool Connect(const std::string& host, std::uint16_t serverPort, std::uint16_t clientPort,
+                 const std::function<void(std::uint16_t)>& bound = {});
     // Ends every connection, waiting up to blockMs for the far ends to learn of it.
     void Disconnect(std::uint32_t blockMs);
 

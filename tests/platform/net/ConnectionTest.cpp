@@ -178,10 +178,13 @@ TEST(NetConnection, TheFirstSlotWaitsForTheHostsOwnClient)
     const auto join = [&](bool own) -> std::uint8_t {
         clients.push_back(std::make_unique<Client>(QuietConfig(log)));
         inboxes.push_back(std::make_unique<Inbox<Client>>(*clients.back()));
-        if (!clients.back()->Connect("127.0.0.1", server.GetLocalPort(), 0))
+        // The own client's port reaches the server before its request does, as the game hands it.
+        const auto bound = [&](std::uint16_t port) {
+            if (own)
+                server.KeepFirstSlot(port);
+        };
+        if (!clients.back()->Connect("127.0.0.1", server.GetLocalPort(), 0, bound))
             return 0;
-        if (own)
-            server.KeepFirstSlot(clients.back()->GetLocalPort());
         Inbox<Client>& inbox = *inboxes.back();
         if (!WaitUntil([&] { host.Pump(); inbox.Pump(); }, [&] { return !inbox.records.empty(); }))
             return 0;
@@ -210,6 +213,43 @@ TEST(NetConnection, TheFirstSlotWaitsForTheHostsOwnClient)
     server.ReleaseFirstSlot();
     ASSERT_EQ(join(false), 18);
     EXPECT_EQ(clients.back()->GetPlayerIndex(), 0);
+}
+
+TEST(NetConnection, TheHostsOwnClientKeepsTheFirstSlotAcrossItsRetries)
+{
+    LogCapture log;
+    Server server(QuietConfig(log));
+    ASSERT_TRUE(server.Start(3, 0));
+    server.KeepFirstSlot(0);
+    Inbox<Server> host(server);
+    Client guest(QuietConfig(log));
+    Inbox<Client> guestInbox(guest);
+    ASSERT_TRUE(guest.Connect("127.0.0.1", server.GetLocalPort(), 0));
+    ASSERT_TRUE(WaitUntil([&] { host.Pump(); guestInbox.Pump(); }, [&] { return guestInbox.Count(18) == 1; }));
+    EXPECT_EQ(guest.GetPlayerIndex(), 1);
+    // Each retry comes from a new port while the earlier attempt still holds its connection, as
+    // when the own client tries again before the server's answer reached it.
+    std::vector<std::unique_ptr<Client>> attempts;
+    std::vector<std::unique_ptr<Inbox<Client>>> inboxes;
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        SCOPED_TRACE(attempt);
+        attempts.push_back(std::make_unique<Client>(QuietConfig(log)));
+        inboxes.push_back(std::make_unique<Inbox<Client>>(*attempts.back()));
+        ASSERT_TRUE(attempts.back()->Connect("127.0.0.1", server.GetLocalPort(), 0,
+                                             [&](std::uint16_t port) { server.KeepFirstSlot(port); }));
+        Inbox<Client>& inbox = *inboxes.back();
+        const auto pump = [&] {
+            host.Pump();
+            guestInbox.Pump();
+            for (auto& each : inboxes)
+                each->Pump();
+        };
+        ASSERT_TRUE(WaitUntil(pump, [&] { return inbox.Count(18) == 1 && host.Count(21) == attempt; }));
+        EXPECT_EQ(attempts.back()->GetPlayerIndex(), 0);
+        EXPECT_EQ(server.GetConnectedPlayers(), 2);
+    }
+    EXPECT_EQ(host.Count(21), 5);
+    EXPECT_TRUE(guest.IsConnected());
 }
 
 TEST(NetConnection, RightPasswordIsAccepted)
