@@ -833,6 +833,10 @@ bool MissionState::PlaceLocalSquad()
     roster.localTeam = 2;
     const int kind = RunningCampaignKind();
     const SquadStart start = ChooseSquadStart(*level.map, PlayerStartPropList(), kind == 1 || kind == 2, LocalRandom);
+    // The members start with the weapon their set-up put in hand, not empty-handed: one the
+    // computer leads looks for targets only with a weapon in hand and takes none out by himself,
+    // so a squad placed without one would never fight. Each member is new, so his order, target
+    // and AI state are at rest already.
     squads.AddSquad(roster.localSetup, start.position, start.rotation);
     if (Player* leader = roster.localSquad ? roster.localSquad->GetLeader() : nullptr) {
         squads.TakeControl(leader);

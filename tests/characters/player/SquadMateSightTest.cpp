@@ -128,6 +128,32 @@ TEST_F(SniperSquadTest, AMemberFightsTheEnemyItsOwnSensorMakesOut)
     everyone.pop_back();
 }
 
+// With nothing in hand a member takes no weapon out by himself: he neither fights the enemy
+// right in front of him nor the one the player orders him onto, until a weapon is in his hand.
+// (So the squad starts a level with its weapons drawn.)
+TEST_F(SniperSquadTest, AMemberWithNothingInHandFightsNobodyUntilHeHoldsAWeapon)
+{
+    Player& mate = Mate();
+    Soldier enemy;
+    PlaceEnemy(enemy, mate, 20.0f);
+    everyone.push_back(&enemy);
+    struct Case {
+        bool armed;   // the rifle is in his hand
+        bool ordered; // the player ordered the attack
+    };
+    for (const Case& c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
+        SCOPED_TRACE(testing::Message() << "armed " << c.armed << ", ordered " << c.ordered);
+        mate.SelectItem(c.armed ? &rifle : nullptr);
+        mate.fireMode = c.ordered ? AttackOrderedTarget : FireAtWill;
+        if (c.ordered)
+            mate.SetTarget(&enemy, 10000.0f, true);
+        ExpectFights(enemy, c.armed);
+        EXPECT_EQ(mate.GetHeldItem(), c.armed ? &rifle : nullptr);
+    }
+    mate.fireMode = FireAtWill;
+    everyone.pop_back();
+}
+
 // A soldier riding a tank is out of sight inside its hull, so the members pass him over; one on a
 // passenger vehicle's seat, or on foot, is in the open.
 TEST_F(SniperSquadTest, ATankHidesItsCrewButAPassengerVehicleDoesNot)
