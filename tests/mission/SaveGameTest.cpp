@@ -1,6 +1,7 @@
 // The saved-game file on the demo mission: written, read back and written again to the same
-// bytes in each state kind; hostile files (another version, bad indices and counts, cut short,
-// mutated) refused with a clear message while the running level goes on as it was.
+// bytes in each state kind, but for the squad soldiers each load lifts 3.0 clear of the ground;
+// hostile files (another version, bad indices and counts, cut short, mutated) refused with a clear
+// message while the running level goes on as it was, its squad where it stood.
 #include "tests/mission/DemoLevelFixture.h"
 #include "tests/mission/LiftedSave.h"
 
