@@ -320,7 +320,7 @@ void Player::JoinSquad(Player* member)
         return;
     squad = member->squad;
     JoinFormationOf(member);
-    position.y += 3.0f;
+    position.y += kSquadLift;
     collides = true;
     gravity = true;
     squadNumber = member->squadNumber;
@@ -390,8 +390,9 @@ void Player::Load(SaveStream* stream)
                 }
             }
         }
-        // The saved place stands as it was (no lift above the ground): a loaded soldier is the
-        // soldier that was saved, and a second save gives the same bytes.
+        // Lifted clear of the ground, so that no saved foothold leaves it inside the ground; from
+        // here it collides and falls back onto it.
+        position.y += kSquadLift;
         collides = true;
         gravity = true;
         if (Player* first = AsPlayer(squad->GetMember(0)); first && first != this) {

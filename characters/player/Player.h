@@ -30,6 +30,9 @@ public:
     static constexpr int kRemoteHuman = 1;
     static constexpr std::uint8_t kBlockVersion = 4;
     static constexpr const char* kFallbackModel = "GameData/Models/us01";
+    // How far a soldier joining a squad, or loaded into one, is raised: clear of the ground it then
+    // falls back onto.
+    static constexpr float kSquadLift = 3.0f;
 
     // A slot of 10 or more is stored less 10 with the high slot flag set. The model name is a path
     // without suffix; a model whose "<name>_LOD1.gr2" is missing loads the fallback model. The

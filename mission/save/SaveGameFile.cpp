@@ -13,6 +13,7 @@
 #include "mission/save/SaveGameLayout.h"
 #include "mission/session/MissionNetwork.h"
 #include "characters/level/NetworkSession.h"
+#include "characters/player/Player.h"
 #include "protocol/SessionRecords.h"
 #include "mission/save/SaveGameReader.h"
 #include "mission/save/SaveGameWriter.h"
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -244,6 +246,9 @@ int MissionState::LoadSavedGameFile(const char* path)
     Application* application = Application::Instance();
     std::size_t length = 0;
     std::size_t backupLength = 0;
+    // Where the squad soldiers stand as the copy is taken: a load lifts them clear of the ground,
+    // and the game put back after a refused load is the game as it was, no soldier dropping in.
+    std::vector<std::pair<std::int16_t, Vector3>> footholds;
     const bool hadLevel = IsLevelLoaded() && application->GetStateKind() == SaveGameLayout::MissionKind;
     try {
         const std::int64_t read = ReadWholeFile(path, saves.buffers.loadBytes);
@@ -252,8 +257,12 @@ int MissionState::LoadSavedGameFile(const char* path)
         length = std::size_t(read);
         // A file of another version or kind is refused before anything of the game is touched.
         SaveGameReader::CheckHeader(saves.buffers.loadBytes.data(), length);
-        if (hadLevel)
+        if (hadLevel) {
             backupLength = SaveIntoBuffer(SaveGameLayout::MissionKind, saves.buffers.loadBackup);
+            for (Character* character : level.characters)
+                if (Player* soldier = AsPlayer(character); soldier && soldier->GetSquad())
+                    footholds.emplace_back(soldier->GetID(), soldier->position);
+        }
     } catch (const q3DError& error) {
         ReleaseIfLarge(saves.buffers.loadBytes);
         LogToEngine("Error Loading %s: %s", path, error.GetText());
@@ -273,6 +282,9 @@ int MissionState::LoadSavedGameFile(const char* path)
         // The game as it was before the load, from the copy taken in memory.
         try {
             LoadSaveFromMemory(saves.buffers.loadBackup, backupLength, true);
+            for (const auto& [id, at] : footholds)
+                if (Player* soldier = AsPlayer(dynamic_cast<Character*>(GameObject::GetByID(id))))
+                    soldier->position = at;
             // The load is over: a screen left now is left for the game as it was, not for a loaded
             // one that would pause for the players itself.
             loadingSavedGame = false;

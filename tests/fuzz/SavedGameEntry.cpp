@@ -15,6 +15,7 @@
 #include "mission/MissionState.h"
 #include "mission/save/SaveGameLayout.h"
 #include "tests/fuzz/HeadlessDevice.h"
+#include "tests/mission/LiftedSave.h"
 
 namespace readers {
 
@@ -32,6 +33,17 @@ bool SameGame(const Bytes& a, const Bytes& b)
 {
     return a.size() == b.size() && std::equal(a.begin() + std::ptrdiff_t(std::min(kStableFrom, a.size())), a.end(),
                                               b.begin() + std::ptrdiff_t(std::min(kStableFrom, b.size())));
+}
+
+bool LoadFile(MissionState& mission, const std::uint8_t* data, std::size_t size)
+{
+    {
+        std::ofstream out(kFile, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+        if (!out)
+            throw q3DError("can't write %s", kFile);
+    }
+    return mission.LoadSavedGame(kFile);
 }
 
 // The demo mission started once a process as the briefing starts it, on a fixed frame and loading
@@ -62,27 +74,24 @@ struct DemoGame {
         mission->loading.clock = [] { return kClockMs; };
         mission->session.clock = [] { return kClockMs; };
         start = mission->SaveToMemory(SaveGameLayout::MissionKind);
+        // Each input is read into the demo game as its own save loads it, squad lifted and all.
+        if (!LoadFile(*mission, start.data(), start.size())) {
+            std::fprintf(stderr, "the demo mission's own save is refused\n");
+            mission = nullptr;
+            return;
+        }
+        loaded = mission->SaveToMemory(SaveGameLayout::MissionKind);
     }
     MissionState* mission = nullptr;
     std::unique_ptr<ProgramParts> parts;
     Bytes start;
+    Bytes loaded; // the game as each input finds it
 };
 
 DemoGame& Game()
 {
     static DemoGame* game = new DemoGame();
     return *game;
-}
-
-bool LoadFile(MissionState& mission, const std::uint8_t* data, std::size_t size)
-{
-    {
-        std::ofstream out(kFile, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
-        if (!out)
-            throw q3DError("can't write %s", kFile);
-    }
-    return mission.LoadSavedGame(kFile);
 }
 
 } // namespace
@@ -105,17 +114,18 @@ std::string ReadSavedGameBytes(const std::uint8_t* data, std::size_t size)
             // Refused: the game goes on as it was.
             if (!mission.HasLoadedLevel())
                 return "a refused saved game leaves no level";
-            return SameGame(game.start, mission.SaveToMemory(SaveGameLayout::MissionKind))
+            return SameGame(game.loaded, mission.SaveToMemory(SaveGameLayout::MissionKind))
                        ? ""
                        : "a refused saved game changes the game";
         }
         if (!mission.HasLoadedLevel())
             return "a saved game taken leaves no level";
-        // What a load took saves, loads again and saves the same bytes.
+        // What a load took saves, loads again and saves the same bytes, the squads lifted once more.
         const Bytes first = mission.SaveToMemory(SaveGameLayout::MissionKind);
+        const Bytes lifted = SavedWithTheSquadsLifted(mission);
         if (!LoadFile(mission, first.data(), first.size()))
             return "a game saved after a load is refused";
-        if (!SameGame(first, mission.SaveToMemory(SaveGameLayout::MissionKind)))
+        if (!SameGame(lifted, mission.SaveToMemory(SaveGameLayout::MissionKind)))
             return "a game saved after a load reads back into different bytes";
         // The loaded game plays and draws a frame.
         Application::Instance()->Update();

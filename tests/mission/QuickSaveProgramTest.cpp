@@ -1,15 +1,20 @@
 // Quick save and quick load in the real program, headless, with the bound keys pushed as a player
-// pushes them: the squad's leader walks away after the save and stands where he was after the load;
-// saved at the wheel of the car, he is at its wheel again after the load, the car where it stood.
+// pushes them: the squad's leader walks away after the save and stands where he was after the load,
+// the squad dropping from just above onto the ground where it stood; saved at the wheel of the car,
+// he is at its wheel again after the load, the car where it stood.
 #include "tests/mission/DemoProgramFixture.h"
 
+#include "characters/player/Player.h"
 #include "engine/camera/Camera.h"
 #include "items/vehicles/PassengerVehicleItem.h"
 #include "mission/services/MissionVehicles.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -59,6 +64,53 @@ TEST_F(QuickSaveProgramTest, F5SavesTheGameAndF9PutsTheSquadBackWhereItWas)
     EXPECT_LT(std::hypot(play.Leader()->position.x - saved.x, play.Leader()->position.z - saved.z), 1.0f);
     EXPECT_EQ(programrun::ReadFile("q3D.log").find("Error Loading"), std::string::npos);
     EXPECT_EQ(play.mission->GetMissionResult(), MissionResult::Running);
+}
+
+// A quick load lifts the squad's soldiers clear of the ground above their saved places; they
+// fall back and stand on the ground as they stood when saved, none in it or below it.
+TEST_F(QuickSaveProgramTest, AfterF9TheSquadDropsOntoTheGroundWhereItWasSaved)
+{
+    play.Turn(60);
+    struct Stand {
+        std::int16_t id;
+        Vector3 at;
+        float aboveFloor;
+    };
+    const auto squad = [this] {
+        std::vector<Player*> members;
+        for (int i = 0; i < play.mission->roster.localSquad->GetMemberCount(); ++i)
+            members.push_back(play.mission->roster.localSquad->GetMember(i));
+        return members;
+    };
+    const auto aboveFloor = [this](const Vector3& at) { return at.y - play.mission->GetGroundHeight(at); };
+    std::vector<Stand> saved;
+    for (Player* member : squad())
+        saved.push_back({member->GetID(), member->position, aboveFloor(member->position)});
+    ASSERT_GT(saved.size(), 1u);
+    play.Tap(SDL_SCANCODE_F5);
+    ASSERT_TRUE(Shown("Game Saved"));
+    ASSERT_TRUE(play.WalkTo(saved[0].at.x + 25.0f, saved[0].at.z, true, 300));
+
+    // The first frame after the load: each soldier above its saved place, a 3.0 lift less one
+    // frame's fall.
+    play.Tap(SDL_SCANCODE_F9, 0);
+    ASSERT_NE(play.Leader(), nullptr) << programrun::ReadFile("q3D.log");
+    ASSERT_EQ(squad().size(), saved.size());
+    const auto now = [](const Stand& stand) { return AsPlayer(dynamic_cast<Character*>(GameObject::GetByID(stand.id))); };
+    for (const Stand& stand : saved) {
+        SCOPED_TRACE(stand.id);
+        ASSERT_NE(now(stand), nullptr);
+        EXPECT_LT(std::hypot(now(stand)->position.x - stand.at.x, now(stand)->position.z - stand.at.z), 0.01f);
+        EXPECT_GT(now(stand)->position.y - stand.at.y, 2.5f);
+        EXPECT_LE(now(stand)->position.y - stand.at.y, 3.0f);
+    }
+    // A second on, each stands on the ground as it stood when saved.
+    play.Turn(30);
+    for (const Stand& stand : saved) {
+        SCOPED_TRACE(stand.id);
+        EXPECT_NEAR(aboveFloor(now(stand)->position), stand.aboveFloor, 0.01f);
+        EXPECT_NEAR(now(stand)->position.y, stand.at.y, 0.01f);
+    }
 }
 
 TEST_F(QuickSaveProgramTest, SavedAtTheWheelF9PutsTheLeaderBackAtTheWheelOfTheCarWhereItStood)

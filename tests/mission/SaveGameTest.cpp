@@ -1,7 +1,9 @@
 // The saved-game file on the demo mission: written, read back and written again to the same
-// bytes in each state kind; hostile files (another version, bad indices and counts, cut short,
-// mutated) refused with a clear message while the running level goes on as it was.
+// bytes in each state kind, but for the squad soldiers each load lifts 3.0 clear of the ground;
+// hostile files (another version, bad indices and counts, cut short, mutated) refused with a clear
+// message while the running level goes on as it was, its squad where it stood.
 #include "tests/mission/DemoLevelFixture.h"
+#include "tests/mission/LiftedSave.h"
 
 #include "campaign/CampaignState.h"
 #include "characters/body/AnimationController.h"
@@ -174,16 +176,18 @@ protected:
     }
 
     // Save, load, save again, twice over: each part, every object's own block among them, is the
-    // same bytes.
+    // same bytes but for the squad soldiers' heights, each 3.0 higher after each load.
     void ExpectSaveLoadSaveIdentical()
     {
         const Sections layout = Layout();
-        const Bytes first = Saved();
-        ASSERT_TRUE(LoadBytes(first)) << Log();
-        const Bytes second = Saved();
-        EXPECT_EQ(FirstDifferingSection(first, second, layout), "");
-        ASSERT_TRUE(LoadBytes(second)) << Log();
-        EXPECT_EQ(FirstDifferingSection(second, Saved(), layout), "");
+        Bytes saved = Saved();
+        for (int load = 0; load < 2; ++load) {
+            SCOPED_TRACE(load);
+            const Bytes lifted = SavedWithTheSquadsLifted(*mission);
+            ASSERT_TRUE(LoadBytes(saved)) << Log();
+            saved = Saved();
+            EXPECT_EQ(FirstDifferingSection(lifted, saved, layout), "");
+        }
     }
 
     // The leader stands before the nearest guard, which has seen him and is wounded.
@@ -269,6 +273,7 @@ TEST_F(SaveGameTest, AMissionSaveReadsBackToTheSameBytesWithEveryObjectKindOfThe
 TEST_F(SaveGameTest, DriversAndRidersLoadBackIntoTheirSeatsAndSaveToTheSameBytes)
 {
     const Bytes calm = Saved();
+    const Bytes calmLifted = SavedWithTheSquadsLifted(*mission);
     const auto vehicle = [this](const char* name) -> PassengerVehicleItem* {
         for (PassengerVehicleItem* candidate : mission->level.vehicles->All())
             if (std::strcmp(candidate->name, name) == 0 && !candidate->owner)
@@ -348,7 +353,7 @@ TEST_F(SaveGameTest, DriversAndRidersLoadBackIntoTheirSeatsAndSaveToTheSameBytes
             }
     }
     ASSERT_TRUE(LoadBytes(calm)) << Log();
-    EXPECT_EQ(FirstDifferingSection(calm, Saved(), Layout()), "");
+    EXPECT_EQ(FirstDifferingSection(calmLifted, Saved(), Layout()), "");
 }
 
 // The guards of a loaded game notice the squad afresh: those that had seen the leader come back
@@ -396,6 +401,7 @@ TEST_F(SaveGameTest, SquadsAndLooseItemsTakenInPlaceOrMadeAnewLoadToTheSavedByte
     ASSERT_NE(looseItem(), nullptr);
     const Sections layout = Layout();
     const Bytes saved = Saved();
+    const Bytes lifted = SavedWithTheSquadsLifted(*mission);
     struct Case {
         const char* name;
         std::function<void()> change;
@@ -424,7 +430,7 @@ TEST_F(SaveGameTest, SquadsAndLooseItemsTakenInPlaceOrMadeAnewLoadToTheSavedByte
         if (c.inPlace) {
             EXPECT_EQ(mission->roster.localSquad->GetLeader(), leader);
         }
-        EXPECT_EQ(FirstDifferingSection(saved, Saved(), layout), "");
+        EXPECT_EQ(FirstDifferingSection(lifted, Saved(), layout), "");
     }
 }
 
@@ -535,6 +541,7 @@ TEST_F(SaveGameTest, ASquadLedByTheComputerIsSavedWithIndexMinusOneAndRefused)
     const Bytes saved = Saved();
     EXPECT_EQ(GetInt32(saved, layout.at("squads") + 4 + 2 + 1316), -1);
     ASSERT_TRUE(LoadBytes(playing)) << Log();
+    const Bytes loaded = Saved();
     // Only what the refused read wrote before its error: the good load before it, and the
     // restoring of the game after it, go through every step.
     const std::size_t logged = Log().size();
@@ -542,7 +549,7 @@ TEST_F(SaveGameTest, ASquadLedByTheComputerIsSavedWithIndexMinusOneAndRefused)
     const std::size_t refused = Log().find("Player has invalid value! (MissionState::LoadAfterMultiplayerCheck", logged);
     ASSERT_NE(refused, std::string::npos) << Log().substr(logged);
     EXPECT_EQ(Log().substr(logged, refused - logged).find("overhead"), std::string::npos) << Log().substr(logged);
-    ExpectIntact(playing, before, "after the refused save");
+    ExpectIntact(loaded, before, "after the refused save");
 }
 
 // The saved game holds no fading animations: a load stops the replaced game's at once, so loads
@@ -681,11 +688,13 @@ TEST_F(SaveGameTest, ASaveTakenMidFightLoadsIntoTheSamePositionsHealthAmmunition
         int health;
         int state;
         int magazines, cartridges;
+        bool squadSoldier;
     };
     const auto take = [&] {
         std::vector<Snapshot> all;
         for (Character* character : mission->level.characters) {
-            Snapshot s{character->position, character->health, -1, -1, -1};
+            const Player* member = AsPlayer(character);
+            Snapshot s{character->position, character->health, -1, -1, -1, member && member->GetSquad()};
             if (auto* soldier = dynamic_cast<Soldier*>(character))
                 s.state = soldier->state;
             if (auto* weapon = dynamic_cast<WeaponItem*>(character->GetHeldItem())) {
@@ -707,7 +716,8 @@ TEST_F(SaveGameTest, ASaveTakenMidFightLoadsIntoTheSamePositionsHealthAmmunition
     for (std::size_t i = 0; i < before.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(after[i].position.x, before[i].position.x);
-        EXPECT_EQ(after[i].position.y, before[i].position.y);
+        // A squad soldier comes back 3.0 above its place, to fall onto it.
+        EXPECT_EQ(after[i].position.y, before[i].position.y + (before[i].squadSoldier ? 3.0f : 0.0f));
         EXPECT_EQ(after[i].position.z, before[i].position.z);
         EXPECT_EQ(after[i].health, before[i].health);
         EXPECT_EQ(after[i].state, before[i].state);
@@ -739,6 +749,9 @@ TEST_F(SaveGameTest, MutatedSavesLoadOrAreRefusedWithoutACrash)
 {
     const Sections layout = Layout();
     const Bytes original = Saved();
+    // Each mutated save meets the game as the original loads it.
+    ASSERT_TRUE(LoadBytes(original)) << Log();
+    const Bytes loaded = Saved();
     int refused = 0;
     // Four bytes of ones: a count or index of -1, a float that is not a number, a text without end.
     for (std::size_t at = StableFrom; at + 4 < original.size(); at += original.size() / 60 + 1) {
@@ -746,7 +759,7 @@ TEST_F(SaveGameTest, MutatedSavesLoadOrAreRefusedWithoutACrash)
         std::fill_n(bytes.begin() + std::ptrdiff_t(at), 4, 0xFF);
         if (!LoadBytes(bytes)) {
             ++refused;
-            ExpectIntact(original, layout, "mutated at " + std::to_string(at));
+            ExpectIntact(loaded, layout, "mutated at " + std::to_string(at));
         }
         ASSERT_TRUE(LoadBytes(original)) << Log();
     }
@@ -970,13 +983,14 @@ TEST_F(SaveGameTest, ASaveLoadedAnewPlacesItsOwnSquadAndKeepsItInTheStartSave)
 {
     const Sections layout = Layout();
     const Bytes saved = Saved();
+    const Bytes lifted = SavedWithTheSquadsLifted(*mission);
     const std::size_t setupAt = layout.at("level state") + 4 + 4 + 256 + 4;
     DestroyAnObject();
     mission->roster.localSetup.Reset();
     fs::remove("Demo-Start.sav");
     ASSERT_TRUE(LoadBytes(saved)) << Log();
     EXPECT_TRUE(mission->IsLevelRunning());
-    EXPECT_EQ(FirstDifferingSection(saved, Saved(), layout), "");
+    EXPECT_EQ(FirstDifferingSection(lifted, Saved(), layout), "");
     const Bytes start = ReadFileBytes("Demo-Start.sav");
     ASSERT_GT(start.size(), setupAt + 1316);
     EXPECT_TRUE(std::equal(saved.begin() + std::ptrdiff_t(setupAt), saved.begin() + std::ptrdiff_t(setupAt + 1316),
@@ -990,6 +1004,7 @@ TEST_F(SaveGameTest, AMapPathSpelledAnotherWayIsTheRunningLevel)
 {
     const Sections layout = Layout();
     const Bytes original = Saved();
+    const Bytes lifted = SavedWithTheSquadsLifted(*mission);
     const std::string path = mission->level.mapPath;
     const std::size_t slash = path.find_last_of('/');
     ASSERT_NE(slash, std::string::npos) << path;
@@ -1011,7 +1026,7 @@ TEST_F(SaveGameTest, AMapPathSpelledAnotherWayIsTheRunningLevel)
         const std::size_t loads = Occurrences(Log(), "Load Time");
         ASSERT_TRUE(LoadBytes(bytes)) << Log();
         EXPECT_EQ(Occurrences(Log(), "Load Time"), loads) << "the level was loaded anew";
-        EXPECT_EQ(FirstDifferingSection(original, Saved(), layout), "");
+        EXPECT_EQ(FirstDifferingSection(lifted, Saved(), layout), "");
     }
     EXPECT_FALSE(SameMapPath("Maps/Demo/Other.mpb", path.c_str()));
 }

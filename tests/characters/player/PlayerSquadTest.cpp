@@ -286,6 +286,56 @@ TEST_F(PlayerTest, ThePlayerBlockHasItsLayoutAndRoundTrips)
     roster->RemoveMember(&loaded);
 }
 
+// A soldier loaded into a squad comes back 3.0 above its saved place and falls onto it; it joins
+// the leader's formation unless it already held its position before the block was read: the
+// order in the block does not decide. Loaded outside any squad, it stays where it was saved.
+TEST_F(PlayerTest, ALoadedSquadSoldierIsLiftedAndJoinsTheFormationUnlessItAlreadyHeldItsPosition)
+{
+    Formation::LoadDirectory("GameData/Formations");
+    struct Case {
+        const char* name;
+        int heldOrder;
+        int savedOrder;
+        bool inSquad;
+        bool joins;
+    };
+    const Case cases[] = {
+        {"just built, saved holding its position", OrderFollow, OrderHoldPosition, true, true},
+        {"just built, saved following", OrderFollow, OrderFollow, true, true},
+        {"holding its position, saved following", OrderHoldPosition, OrderFollow, true, false},
+        {"saved outside any squad", OrderFollow, OrderFollow, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeSquad(2);
+        Player& leader = *members[0];
+        Player& soldier = *members[1];
+        leader.SetFormation("Wedge.for");
+        ASSERT_TRUE(leader.LeadsFormation());
+        soldier.SetPosition(10.0f, 5.0f, 4.0f);
+        soldier.order = c.savedOrder;
+        if (!c.inSquad)
+            soldier.LeaveSquad();
+        const std::vector<std::uint8_t> saved = SaveToMemory(soldier);
+        soldier.LeaveSquad();
+
+        Player loaded(1, Player::kComputer, nullptr, nullptr, "GameData/Models/us01");
+        loaded.order = c.heldOrder;
+        LoadFromMemory(loaded, saved);
+        EXPECT_EQ(loaded.GetSquad(), c.inSquad ? roster.get() : nullptr);
+        EXPECT_FLOAT_EQ(loaded.position.x, 10.0f);
+        EXPECT_FLOAT_EQ(loaded.position.y, c.inSquad ? 8.0f : 5.0f);
+        EXPECT_FLOAT_EQ(loaded.position.z, 4.0f);
+        EXPECT_EQ(loaded.collides, c.inSquad);
+        EXPECT_EQ(loaded.gravity, c.inSquad);
+        EXPECT_EQ(loaded.GetFormationLeader(), c.joins ? &leader : nullptr);
+        EXPECT_EQ(loaded.order, c.savedOrder);
+        loaded.LeaveSquad();
+        leader.LeaveFormation();
+        ReleaseSquad();
+    }
+}
+
 TEST_F(PlayerTest, AWrongVersionOrAShortPlayerBlockIsRefusedBeforeAnyOfItIsApplied)
 {
     MakeSquad(1);

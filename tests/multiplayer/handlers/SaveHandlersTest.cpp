@@ -358,9 +358,9 @@ TEST_F(SaveOnDemoMissionTest, TheQuickSaveIdentifierFileHasOneName)
     EXPECT_FALSE(downloads.gamePending);
 }
 
-// The running game saved into memory and loaded back: every squad member where and as healthy as
-// when it was saved, under the same identifiers, and the players' squads keep their owners, their
-// teams and their lives on the scoreboard.
+// The running game saved into memory and loaded back: every squad member as healthy as when it
+// was saved and where it was, lifted clear of the ground, under the same identifiers, and the
+// players' squads keep their owners, their teams and their lives on the scoreboard.
 TEST_F(SaveOnDemoMissionTest, TheRunningGameTravelsThroughMemory)
 {
     Squad* squad = mission->roster.localSquad;
@@ -397,7 +397,8 @@ TEST_F(SaveOnDemoMissionTest, TheRunningGameTravelsThroughMemory)
         Player* member = loaded->GetMember(int(i));
         EXPECT_EQ(member->GetID(), before[i].id) << i;
         EXPECT_EQ(member->health, before[i].health) << i;
-        EXPECT_NEAR((member->position - before[i].position).Length(), 0.0f, 0.01f) << i;
+        // Lifted 3.0 above its place, to fall onto it.
+        EXPECT_NEAR((member->position - (before[i].position + Vector3(0.0f, 3.0f, 0.0f))).Length(), 0.0f, 0.01f) << i;
     }
     // In a network game the loaded squads are other players': none is under this player's control.
     EXPECT_EQ(mission->roster.localSquad, nullptr);

@@ -111,8 +111,8 @@ TEST_F(SaveProgramTest, APlayerJoiningMidGameLoadsTheGameAsTheHostHasIt)
                fs::exists(bravoFolder.path / "multiAutoSave.sav");
     })) << "host:\n" << ReadFile("q3D.log") << "\nBravo:\n" << bravo->Log();
 
-    // What the host sent is what the second client loaded: two squads, each member in its place
-    // with its health.
+    // What the host sent is what the second client loaded: two squads, each member with its
+    // health, in its place and lifted 3.0 above it, to fall onto it.
     const std::map<int, MemberView> sent = ReadView(ReadFile("q3D.log"), "<Network/Server> Running game:");
     const std::map<int, MemberView> loaded = ReadView(bravo->Log(), "<Network/Client> Running game:");
     ASSERT_EQ(loaded.size(), 2u) << bravo->Log();
@@ -123,7 +123,7 @@ TEST_F(SaveProgramTest, APlayerJoiningMidGameLoadsTheGameAsTheHostHasIt)
         EXPECT_EQ(seen.health, host.health) << id;
         EXPECT_GE(seen.health, 41) << id << ": the health set on the host";
         EXPECT_NEAR(seen.x, host.x, 0.01f) << id;
-        EXPECT_NEAR(seen.y, host.y, 0.01f) << id;
+        EXPECT_NEAR(seen.y, host.y + 3.0f, 0.01f) << id;
         EXPECT_NEAR(seen.z, host.z, 0.01f) << id;
     }
     // The host's player stands where the walk took it on the second client too.
