@@ -10,6 +10,7 @@ class Character;
 class ExplosivesLevel;
 class Item;
 class ItemDefinitionTexts;
+class ItemMessages;
 class MapObject;
 class ParticleEffectCache;
 class qParticle;
@@ -92,6 +93,8 @@ public:
     virtual bool CenterRay(Vector3& origin, Vector3& direction) = 0;
     // What the explosives and the airstrike radio ask of the level besides.
     virtual ExplosivesLevel& Explosives() = 0;
+    // What the items tell the player on the screen.
+    virtual ItemMessages& Messages() = 0;
 };
 
 // The running level's item services, or the no-level ones.

@@ -37,6 +37,10 @@ void NoLevelItems::MarkLevelItemTaken(int) {}
 float NoLevelItems::CameraFar() { return 0.0f; }
 bool NoLevelItems::CenterRay(Vector3&, Vector3&) { return false; }
 ExplosivesLevel& NoLevelItems::Explosives() { return *this; }
+ItemMessages& NoLevelItems::Messages() { return *this; }
+void NoLevelItems::ShowMessage(int, const char*) {}
+void NoLevelItems::ClearMessages() {}
+void NoLevelItems::ShowCenterMessage(float, float, float, const char*, int) {}
 bool NoLevelItems::IsNearStartPoint(const Vector3&, float) { return false; }
 bool NoLevelItems::IsCampaignActive() { return false; }
 int NoLevelItems::CampaignAirstrikesRemaining() { return 0; }

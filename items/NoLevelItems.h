@@ -1,5 +1,6 @@
 #pragma once
 
+#include "items/ItemMessages.h"
 #include "items/ItemServices.h"
 #include "items/explosives/ExplosivesLevel.h"
 
@@ -7,10 +8,11 @@
 // nothing to pick but the world, no projectile or particle list (a projectile or effect handed
 // over is deleted at once: it has done its work), no destroyables, explosions, events or
 // counters, no squad, no campaign, no camera (far distance 0, no centre ray), the HUD's item
-// column at 16, a mission still running, nothing sent, no pause, and no start points. Tests
+// column at 16, a mission still running, nothing sent, no pause, no start points and nobody to
+// show a message to. Tests
 // derive their fakes from it and answer only what they look at. The answers of a level without a
 // feature (caches, hit sounds, decals, the cheat) are the services' own.
-class NoLevelItems : public ItemServices, public ExplosivesLevel {
+class NoLevelItems : public ItemServices, public ExplosivesLevel, public ItemMessages {
 public:
     // The one instance the running level falls back on.
     static NoLevelItems& Answers();
@@ -45,6 +47,11 @@ public:
     float CameraFar() override;
     bool CenterRay(Vector3& origin, Vector3& direction) override;
     ExplosivesLevel& Explosives() override;
+    ItemMessages& Messages() override;
+
+    void ShowMessage(int milliseconds, const char* text) override;
+    void ClearMessages() override;
+    void ShowCenterMessage(float red, float green, float blue, const char* text, int milliseconds) override;
 
     bool IsNearStartPoint(const Vector3& position, float radius) override;
     bool IsCampaignActive() override;

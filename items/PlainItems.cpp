@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <strings.h>
 
-#include "app/framework/Application.h"
 #include "app/framework/Options.h"
 #include "characters/body/Character.h"
 #include "characters/level/LevelScene.h"
@@ -16,6 +15,7 @@
 #include "engine/sprite/Sprite.h"
 #include "items/ClassLines.h"
 #include "items/ItemDefinition.h"
+#include "items/ItemMessages.h"
 #include "items/ItemServices.h"
 #include "items/ItemSound.h"
 #include "items/Zoom.h"
@@ -75,7 +75,7 @@ void BinocularsItem::Select()
         zoomed = true;
         ItemsSetDistanceCulling(false);
         ItemsSetCrosshair(false);
-        Application::Instance()->ShowMessage(3000, "Use the Previous Item/Next Item keys to zoom in and out");
+        LevelItemServices().Messages().ShowMessage(3000, "Use the Previous Item/Next Item keys to zoom in and out");
     }
     if (owner && animationSet != -1)
         owner->SetAnimationSet(animationSet);
@@ -199,7 +199,7 @@ void FirstAidItem::Select()
     Character* target = services.RayCastObjects(hit, user, Character::SquadKind);
     if (target && hit.distance > kReach) {
         if (human)
-            Application::Instance()->ShowMessage(3000, "He is too far away to use the First Aid Kit on.");
+            services.Messages().ShowMessage(3000, "He is too far away to use the First Aid Kit on.");
         PutAway();
         return;
     }
@@ -207,7 +207,7 @@ void FirstAidItem::Select()
         target = user;
     if (target->health > 99) {
         if (human)
-            Application::Instance()->ShowMessage(3000, "No First Aid needed, Sir.");
+            services.Messages().ShowMessage(3000, "No First Aid needed, Sir.");
         PutAway();
         return;
     }

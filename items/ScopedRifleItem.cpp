@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
-#include "app/framework/Application.h"
 #include "app/framework/Options.h"
 #include "characters/body/AnimationController.h"
 #include "characters/body/Character.h"
@@ -17,6 +17,7 @@
 #include "engine/sprite/Sprite.h"
 #include "items/ClassLines.h"
 #include "items/ItemDefinition.h"
+#include "items/ItemMessages.h"
 #include "items/ItemServices.h"
 #include "items/ItemSound.h"
 #include "items/Zoom.h"
@@ -274,10 +275,10 @@ void ScopedRifleItem::ScopeUp()
     if (nightVision == 1)
         services.SetNightVision(true);
     if (nightVision == 2) {
-        Application::Instance()->ClearMessages();
+        services.Messages().ClearMessages();
         const Options* options = RunningLevel::Settings();
-        Application::Instance()->ShowMessage(3000, "Press '%s' to toggle Night Vision",
-                                             options ? options->GetKeyName(options->GetKeyForAction(NightVisionAction)) : "None");
+        const std::string key = options ? options->GetKeyName(options->GetKeyForAction(NightVisionAction)) : "None";
+        services.Messages().ShowMessage(3000, ("Press '" + key + "' to toggle Night Vision").c_str());
     }
 }
 
@@ -317,8 +318,8 @@ void ScopedRifleItem::Select()
     ownerSkill = ItemsGetSkill(owner, skillIndex);
     if (owner && owner == RunningLevel::Scene().CurrentPlayer() && hasScope) {
         const Options* options = RunningLevel::Settings();
-        Application::Instance()->ShowMessage(3000, "Press '%s' to use scope",
-                                             options ? options->GetKeyName(options->GetKeyForAction(ScopeAction)) : "None");
+        const std::string key = options ? options->GetKeyName(options->GetKeyForAction(ScopeAction)) : "None";
+        LevelItemServices().Messages().ShowMessage(3000, ("Press '" + key + "' to use scope").c_str());
     }
 }
 

@@ -622,7 +622,7 @@ private:
     void FinishLoad();
     void LoadLevelSteps(std::uint32_t startTime);
     int BeginLevelLoad(Device& device, const Options& options);
-    bool LoadLevelMap(Device& device, const Options& options);
+    bool LoadLevelMap(Application& application, Device& device, const Options& options);
     bool PopulateLevel(Device& device);
     void ResetLevelState(const Options& options);
     bool PlaceLocalSquad();

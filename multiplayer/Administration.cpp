@@ -30,10 +30,9 @@ bool ValidSlot(int slot) { return slot >= 0 && slot < PlayerSlots::Count; }
 
 // The host's own player is the slot of this machine's client. Its address, 127.0.0.1, does not
 // tell it: every other copy of the program on this machine joins from that address too.
-bool IsOwnPlayer(int slot)
+bool IsOwnPlayer(const NetworkClient& ownClient, int slot)
 {
-    const NetworkClient* client = NetworkClient::Instance();
-    return client && NetworkClient::IsConnected() && client->GetPlayerIndex() == slot;
+    return ownClient.Interface().IsConnected() && ownClient.GetPlayerIndex() == slot;
 }
 
 } // namespace
@@ -68,12 +67,13 @@ std::string PlayerAddress(const PlayerSlots& slots, int slot)
     return platform::net::AddressText(entry->id.binaryAddress);
 }
 
-bool ServerKickPlayer(NetworkServer& server, PlayerSlots& slots, SessionRoster& roster, handlers::Shell& shell, int slot)
+bool ServerKickPlayer(NetworkServer& server, const NetworkClient& ownClient, PlayerSlots& slots, SessionRoster& roster,
+                      handlers::Shell& shell, int slot)
 {
     if (!ValidSlot(slot))
         return false;
     const std::string address = PlayerAddress(slots, slot);
-    if (IsOwnPlayer(slot)) {
+    if (IsOwnPlayer(ownClient, slot)) {
         shell.ShowMessageText(6000, "Why would you kick yourself out?  Go to spectator mode if you don't want to play.");
         return false;
     }
@@ -92,13 +92,13 @@ bool ServerKickPlayer(NetworkServer& server, PlayerSlots& slots, SessionRoster& 
     return true;
 }
 
-void ServerBanPlayer(NetworkServer& server, PlayerSlots& slots, SessionRoster& roster, handlers::Shell& shell, int slot,
-                     bool exactAddress, const char* path)
+void ServerBanPlayer(NetworkServer& server, const NetworkClient& ownClient, PlayerSlots& slots, SessionRoster& roster,
+                     handlers::Shell& shell, int slot, bool exactAddress, const char* path)
 {
     if (!ValidSlot(slot))
         return;
     const std::string address = PlayerAddress(slots, slot);
-    if (IsOwnPlayer(slot)) {
+    if (IsOwnPlayer(ownClient, slot)) {
         shell.ShowMessageText(6000, "Why would you ban yourself?");
         return;
     }
@@ -130,11 +130,11 @@ void ServerBanPlayer(NetworkServer& server, PlayerSlots& slots, SessionRoster& r
                                 PacketPriority::High, PacketReliability::ReliableOrdered);
         }
     }
-    ServerKickPlayer(server, slots, roster, shell, slot);
+    ServerKickPlayer(server, ownClient, slots, roster, shell, slot);
 }
 
-void ServerOnModifiedPacket(NetworkServer& server, PlayerSlots& slots, SessionRoster& roster, handlers::Shell& shell,
-                            int slot)
+void ServerOnModifiedPacket(NetworkServer& server, const NetworkClient& ownClient, PlayerSlots& slots,
+                            SessionRoster& roster, handlers::Shell& shell, int slot)
 {
     if (!ValidSlot(slot))
         return;
@@ -142,11 +142,12 @@ void ServerOnModifiedPacket(NetworkServer& server, PlayerSlots& slots, SessionRo
                              std::string(shell.GetPlayerName(slot)) + "(" + PlayerAddress(slots, slot) +
                              "), autokick effected.";
     NetworkNotice(shell, line, 10000);
-    ServerKickPlayer(server, slots, roster, shell, slot);
+    ServerKickPlayer(server, ownClient, slots, roster, shell, slot);
 }
 
-std::string ServerOnHealthRecord(NetworkServer& server, PlayerSlots& slots, SessionRoster& roster, handlers::Shell& shell,
-                                 int slot, const protocol::HealthRecord& record, const char* path)
+std::string ServerOnHealthRecord(NetworkServer& server, const NetworkClient& ownClient, PlayerSlots& slots,
+                                 SessionRoster& roster, handlers::Shell& shell, int slot,
+                                 const protocol::HealthRecord& record, const char* path)
 {
     if (!ValidSlot(slot))
         return "health record from slot " + std::to_string(slot);
@@ -155,7 +156,7 @@ std::string ServerOnHealthRecord(NetworkServer& server, PlayerSlots& slots, Sess
                                  std::string(shell.GetPlayerName(slot)) + "(" +
                                  PlayerAddress(slots, slot) + "), autoban effected.";
         NetworkNotice(shell, line, 10000);
-        ServerBanPlayer(server, slots, roster, shell, slot, false, path);
+        ServerBanPlayer(server, ownClient, slots, roster, shell, slot, false, path);
         return {};
     }
     // Anybody's soldier may be healed (a first aid kit used on a mate), but never below nothing,

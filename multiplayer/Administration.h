@@ -6,6 +6,7 @@
 
 #include "platform/net/Server.h"
 
+class NetworkClient;
 class NetworkServer;
 class PlayerSlots;
 class SessionRoster;
@@ -32,20 +33,22 @@ int LoadBanFile(platform::net::Server& server, const char* path = kBanFile);
 std::string PlayerAddress(const PlayerSlots& slots, int slot);
 
 // True when the player was kicked: told (200), the others told (147), the connection closed.
-// The host's own player (127.0.0.1) is refused with a notice. `shell` shows the notices and names the
-// players.
-bool ServerKickPlayer(NetworkServer& server, PlayerSlots& slots, SessionRoster& roster, handlers::Shell& shell, int slot);
+// The host's own player (the slot of `ownClient`, this machine's client, while it is connected) is
+// refused with a notice. `shell` shows the notices and names the players.
+bool ServerKickPlayer(NetworkServer& server, const NetworkClient& ownClient, PlayerSlots& slots, SessionRoster& roster,
+                      handlers::Shell& shell, int slot);
 // Bans the exact address or its subnet, writes the entry to the ban list file and kicks.
-void ServerBanPlayer(NetworkServer& server, PlayerSlots& slots, SessionRoster& roster, handlers::Shell& shell, int slot,
-                     bool exactAddress, const char* path = kBanFile);
+void ServerBanPlayer(NetworkServer& server, const NetworkClient& ownClient, PlayerSlots& slots, SessionRoster& roster,
+                     handlers::Shell& shell, int slot, bool exactAddress, const char* path = kBanFile);
 // Event 26 from a player: the player is kicked.
-void ServerOnModifiedPacket(NetworkServer& server, PlayerSlots& slots, SessionRoster& roster, handlers::Shell& shell,
-                            int slot);
+void ServerOnModifiedPacket(NetworkServer& server, const NetworkClient& ownClient, PlayerSlots& slots,
+                            SessionRoster& roster, handlers::Shell& shell, int slot);
 // Record 71 from a player, read and checked: a health over 100 bans the sender's subnet; a health
 // of 0 to 100 for a living soldier of the sender's own squads (any character for the host's own
 // client) is taken and every player hears of it. Returns why any other record was refused (empty
 // when it was taken or answered with the ban).
-std::string ServerOnHealthRecord(NetworkServer& server, PlayerSlots& slots, SessionRoster& roster, handlers::Shell& shell,
-                                 int slot, const protocol::HealthRecord& record, const char* path = kBanFile);
+std::string ServerOnHealthRecord(NetworkServer& server, const NetworkClient& ownClient, PlayerSlots& slots,
+                                 SessionRoster& roster, handlers::Shell& shell, int slot,
+                                 const protocol::HealthRecord& record, const char* path = kBanFile);
 
 } // namespace administration

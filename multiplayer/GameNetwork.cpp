@@ -73,7 +73,7 @@ void GameNetwork::LogDroppedRecords(bool on)
 void GameNetwork::RegisterHandlers()
 {
     handlers::RegisterClientConnection(clientDispatch, client, *slots, sessionEnd, mission, shell);
-    handlers::RegisterHostConnection(serverDispatch, server, *slots, mission, shell);
+    handlers::RegisterHostConnection(serverDispatch, server, client, *slots, mission, shell);
     handlers::RegisterClientMovement(clientDispatch, mission, shell);
     handlers::RegisterHostMovement(serverDispatch, server, mission, shell);
     handlers::RegisterClientMaps(clientDispatch, mapChanges);
@@ -237,13 +237,14 @@ void GameNetwork::ReceivePackets()
 
 bool GameNetwork::KickPlayer(int slot)
 {
-    return server.Interface().IsActive() && administration::ServerKickPlayer(server, *slots, mission.roster, shell, slot);
+    return server.Interface().IsActive() &&
+           administration::ServerKickPlayer(server, client, *slots, mission.roster, shell, slot);
 }
 
 void GameNetwork::BanPlayer(int slot, bool exactAddress)
 {
     if (server.Interface().IsActive())
-        administration::ServerBanPlayer(server, *slots, mission.roster, shell, slot, exactAddress);
+        administration::ServerBanPlayer(server, client, *slots, mission.roster, shell, slot, exactAddress);
 }
 
 bool GameNetwork::SendToClients(const void* data, std::size_t length, std::uint16_t except,

@@ -64,6 +64,7 @@ public:
     const char* GetPassword() const { return password.c_str(); }
 
     platform::net::Client& Interface() { return client; }
+    const platform::net::Client& Interface() const { return client; }
 
 private:
     platform::net::Client client;

@@ -40,20 +40,19 @@ std::size_t PayloadBytes(const RpcCall& call) { return (call.bitLength + 7) / 8;
 BitStream Payload(const RpcCall& call) { return BitStream::FromBits(call.data, call.bitLength); }
 
 // A call that came through the host's own client: its server has handled it already.
-bool IsHostsOwnCopy(const RpcCall& call)
+bool IsHostsOwnCopy(const RpcCall& call, NetworkServer& server)
 {
-    return call.deliveredBy == InterfaceKind::Client && NetworkServer::IsActive();
+    return call.deliveredBy == InterfaceKind::Client && server.Interface().IsActive();
 }
 
 // The same payload to every player but the sender.
-void Relay(const char* name, const RpcCall& call, PacketReliability reliability = PacketReliability::ReliableOrdered,
-           int channel = 0)
+void Relay(NetworkServer& server, const char* name, const RpcCall& call,
+           PacketReliability reliability = PacketReliability::ReliableOrdered, int channel = 0)
 {
-    NetworkServer* server = NetworkServer::Instance();
-    if (!server || !NetworkServer::IsActive())
+    if (!server.Interface().IsActive())
         return;
-    server->Interface().Rpc(name, call.data, call.bitLength, PacketPriority::High, reliability, channel,
-                            call.senderIndex, true, false);
+    server.Interface().Rpc(name, call.data, call.bitLength, PacketPriority::High, reliability, channel,
+                           call.senderIndex, true, false);
 }
 
 std::uint16_t Read16(const std::uint8_t* at) { return std::uint16_t(at[0] | (at[1] << 8)); }
@@ -87,13 +86,13 @@ void LogRefused(const char* name, const RpcCall& call)
 
 namespace rpc {
 
-void OnTI(const RpcCall& call)
+void OnTI(const RpcCall& call, NetworkServer& server)
 {
     if (call.bitLength != 80) {
         LogRefused("TI", call);
         return;
     }
-    if (IsHostsOwnCopy(call))
+    if (IsHostsOwnCopy(call, server))
         return;
     const float pitch = ReadFloat(call.data + 2);
     const float yaw = ReadFloat(call.data + 6);
@@ -102,16 +101,16 @@ void OnTI(const RpcCall& call)
     if (auto* launcher = dynamic_cast<TruckLauncherItem*>(GameObject::GetByID(std::int16_t(Read16(call.data)))))
         launcher->SetNetworkAim(pitch, yaw);
     if (call.deliveredBy == InterfaceKind::Server)
-        Relay("TI", call, PacketReliability::ReliableSequenced, 4);
+        Relay(server, "TI", call, PacketReliability::ReliableSequenced, 4);
 }
 
-void OnGOT(const RpcCall& call)
+void OnGOT(const RpcCall& call, NetworkServer& server)
 {
     if (call.bitLength != 32) {
         LogRefused("GOT", call);
         return;
     }
-    if (IsHostsOwnCopy(call))
+    if (IsHostsOwnCopy(call, server))
         return;
     // The launcher first, then the gunner who leaves it.
     auto* launcher = dynamic_cast<TruckLauncherItem*>(GameObject::GetByID(std::int16_t(Read16(call.data))));
@@ -119,31 +118,31 @@ void OnGOT(const RpcCall& call)
     if (launcher && character)
         launcher->AttachToVehicle(character);
     if (call.deliveredBy == InterfaceKind::Server)
-        Relay("GOT", call);
+        Relay(server, "GOT", call);
 }
 
-void OnCMTP(const RpcCall& call)
+void OnCMTP(const RpcCall& call, NetworkServer& server)
 {
     if (call.bitLength != 16) {
         LogRefused("CMTP", call);
         return;
     }
-    if (IsHostsOwnCopy(call))
+    if (IsHostsOwnCopy(call, server))
         return;
     // Only passed on: the machine that called the move off leads the member and has him follow.
     auto* member = dynamic_cast<Player*>(GameObject::GetByID(std::int16_t(Read16(call.data))));
     if (!member || member->health <= 0)
         return;
     if (call.deliveredBy == InterfaceKind::Server)
-        Relay("CMTP", call);
+        Relay(server, "CMTP", call);
 }
 
 // A laid charge's blast direction from the machine of the player who laid it: the host takes it
 // and passes it on, and every client takes the host's copy, so the blast faces the same way on
 // every machine.
-void OnSCMD(const RpcCall& call)
+void OnSCMD(const RpcCall& call, NetworkServer& server)
 {
-    if (IsHostsOwnCopy(call))
+    if (IsHostsOwnCopy(call, server))
         return;
     if (call.bitLength != 14 * 8) {
         LogRefused("SCMD", call);
@@ -165,12 +164,12 @@ void OnSCMD(const RpcCall& call)
     LogToEngine("<Network> Charge %u faces (%.3f, %.3f, %.3f)", unsigned(id), double(direction.x), double(direction.y),
                 double(direction.z));
     if (call.deliveredBy == InterfaceKind::Server)
-        Relay("SCMD", call);
+        Relay(server, "SCMD", call);
 }
 
-void OnAS(const RpcCall& call, const SessionLife& life)
+void OnAS(const RpcCall& call, NetworkServer& server, const SessionLife& life)
 {
-    if (IsHostsOwnCopy(call))
+    if (IsHostsOwnCopy(call, server))
         return;
     BitStream in = Payload(call);
     AirStrikeOrder order;
@@ -179,7 +178,7 @@ void OnAS(const RpcCall& call, const SessionLife& life)
         return;
     }
     if (call.deliveredBy == InterfaceKind::Server)
-        Relay("AS", call);
+        Relay(server, "AS", call);
     // The strike flies over a running level only; the order is clamped to the radio's limits.
     if (!life.IsLevelLoaded())
         return;
@@ -188,7 +187,8 @@ void OnAS(const RpcCall& call, const SessionLife& life)
                 double(order.target.x), double(order.target.y), double(order.target.z));
 }
 
-void OnIP(const RpcCall& call, PlayerSlots& slots, handlers::Shell& shell, bool duplicateNamesAllowed)
+void OnIP(const RpcCall& call, NetworkServer& server, PlayerSlots& slots, handlers::Shell& shell,
+          bool duplicateNamesAllowed)
 {
     BitStream in = Payload(call);
     if (call.deliveredBy == InterfaceKind::Server) {
@@ -214,15 +214,12 @@ void OnIP(const RpcCall& call, PlayerSlots& slots, handlers::Shell& shell, bool 
         }
         std::memcpy(slot->name, name, sizeof name);
         LogToEngine("<Network/Server> Player slots: %s", SlotSummary(slots).c_str());
-        NetworkServer* server = NetworkServer::Instance();
-        if (!server)
-            return;
         BitStream out;
         slot->Write(out);
-        server->Interface().Rpc("IP", out.GetData(), std::uint32_t(out.GetNumberOfBitsUsed()), PacketPriority::High,
+        server.Interface().Rpc("IP", out.GetData(), std::uint32_t(out.GetNumberOfBitsUsed()), PacketPriority::High,
                                 PacketReliability::ReliableOrdered, 0, call.senderIndex, true, false);
         const std::vector<std::uint8_t> table = slots.WriteTable();
-        server->Interface().Rpc("SNP", table.data(), kSlotTableBits, PacketPriority::High,
+        server.Interface().Rpc("SNP", table.data(), kSlotTableBits, PacketPriority::High,
                                 PacketReliability::ReliableOrdered, 0, call.senderIndex, false, false);
         return;
     }
@@ -279,17 +276,17 @@ void RegisterRemoteProcedures(NetworkClient& client, NetworkServer& server, Play
         bool onServer;
     };
     const Entry entries[] = {
-        {"TI", rpc::OnTI, true},
-        {"GOT", rpc::OnGOT, true},
-        {"CMTP", rpc::OnCMTP, true},
+        {"TI", [&server](const RpcCall& call) { rpc::OnTI(call, server); }, true},
+        {"GOT", [&server](const RpcCall& call) { rpc::OnGOT(call, server); }, true},
+        {"CMTP", [&server](const RpcCall& call) { rpc::OnCMTP(call, server); }, true},
         {"IP",
-         [&slots, &shell, allowed = std::move(duplicateNamesAllowed)](const RpcCall& call) {
-             rpc::OnIP(call, slots, shell, allowed && allowed());
+         [&server, &slots, &shell, allowed = std::move(duplicateNamesAllowed)](const RpcCall& call) {
+             rpc::OnIP(call, server, slots, shell, allowed && allowed());
          },
          true},
         {"SNP", [&slots, &shell](const RpcCall& call) { rpc::OnSNP(call, slots, shell); }, false},
-        {"AS", [&life](const RpcCall& call) { rpc::OnAS(call, life); }, true},
-        {"SCMD", rpc::OnSCMD, true},
+        {"AS", [&server, &life](const RpcCall& call) { rpc::OnAS(call, server, life); }, true},
+        {"SCMD", [&server](const RpcCall& call) { rpc::OnSCMD(call, server); }, true},
     };
     for (const Entry& entry : entries) {
         client.Interface().RegisterRemoteProcedure(entry.name, entry.handler);
@@ -298,14 +295,13 @@ void RegisterRemoteProcedures(NetworkClient& client, NetworkServer& server, Play
     }
 }
 
-void ClientSendPlayerName(const char* name)
+void ClientSendPlayerName(NetworkClient& client, const char* name)
 {
-    NetworkClient* client = NetworkClient::Instance();
-    if (!client || !NetworkClient::IsConnected())
+    if (!client.Interface().IsConnected())
         return;
     BitStream out;
     platform::net::StringCompressor::EncodeString(name ? name : "", PlayerSlot::NameSize, out);
-    client->Interface().Rpc("IP", out.GetData(), std::uint32_t(out.GetNumberOfBitsUsed()), PacketPriority::High,
+    client.Interface().Rpc("IP", out.GetData(), std::uint32_t(out.GetNumberOfBitsUsed()), PacketPriority::High,
                             PacketReliability::ReliableOrdered, 0, false);
 }
 

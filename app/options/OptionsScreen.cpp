@@ -614,7 +614,7 @@ void OptionsScreen::ChangeOption(int option, bool left)
     // The host's rules as this machine knows them: its own server's when hosting, else the copy
     // the host sent this client.
     ServerSettings serverSettings;
-    WaitingForHost::ReadSettings(serverSettings);
+    WaitingForHost::ReadSettings(context.network, serverSettings);
     const int step = left ? 1 : -1;
     std::int32_t value = settings.GetOption(option);
     // Every change goes into the record at once, before anything that reads it.

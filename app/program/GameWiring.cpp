@@ -61,8 +61,12 @@ void InstallGameHooks(ProgramParts& parts, MissionState& missionState)
                                      [&items] { items.RemoveLevelDefinitions(); });
 
     Options* options = Options::Instance();
-    // A changed name goes to the server at once while connected.
-    options->SetNameSender(ClientSendPlayerName);
+    // A changed name goes to the server at once while the program's client is connected.
+    ScreenNetwork* network = &parts.network;
+    options->SetNameSender([network](const char* name) {
+        if (NetworkClient* client = network->Client())
+            ClientSendPlayerName(*client, name);
+    });
     options->SetApplyListener([&screens, mission](const Options& applied) {
         if (applied.GetOption(Options::ProfanityFilterOn))
             ProfanityFilter::Enable();

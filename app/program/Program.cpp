@@ -91,7 +91,8 @@ void MakeParts(ProgramState& program)
     if (program.parts)
         return;
     program.mission = MissionState::Instance();
-    program.parts = std::make_unique<ProgramParts>(*Application::Instance(), *Options::Instance(), *program.mission);
+    program.parts = std::make_unique<ProgramParts>(*Application::Instance(), *Options::Instance(), *program.mission,
+                                                   program.network);
     // The mission was listed first, so it goes right after the parts.
     AddSingleton([] {
         Program().parts.reset();

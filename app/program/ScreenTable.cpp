@@ -46,10 +46,10 @@ std::unique_ptr<GameState> MakeScreen(const ScreenContext& context)
 } // namespace
 
 ScreenTable::ScreenTable(Application& application, Options& options, MissionState& mission, CampaignHolder& campaign,
-                         ItemRegistry& items, Buzzer& buzzer)
+                         ItemRegistry& items, Buzzer& buzzer, ScreenNetwork& network)
     : application(application), options(options),
       mission{mission, mission, mission.match, mission, mission, mission, mission, mission.joining, mission.match, mission},
-      campaign(campaign), items(items), buzzer(buzzer)
+      campaign(campaign), items(items), buzzer(buzzer), network(network)
 {
 }
 

@@ -13,6 +13,7 @@ class GameState;
 class ItemRegistry;
 class MissionState;
 class Options;
+class ScreenNetwork;
 
 // The program's screens, one per identifier, each made on first use with what the table was
 // handed and this table as its flow (ScreenContext), and owned here until the table goes. What
@@ -20,7 +21,7 @@ class Options;
 class ScreenTable final : public ScreenFlow {
 public:
     ScreenTable(Application& application, Options& options, MissionState& mission, CampaignHolder& campaign,
-                ItemRegistry& items, Buzzer& buzzer);
+                ItemRegistry& items, Buzzer& buzzer, ScreenNetwork& network);
     ~ScreenTable();
     ScreenTable(const ScreenTable&) = delete;
     ScreenTable& operator=(const ScreenTable&) = delete;
@@ -30,7 +31,7 @@ public:
     // The screen when it was made already, else null (nothing is made).
     GameState* Made(ScreenId id) const;
     // What every screen of this table is made with.
-    ScreenContext Context() { return {application, options, *this, mission, campaign, items, buzzer}; }
+    ScreenContext Context() { return {application, options, *this, mission, campaign, items, buzzer, network}; }
 
 private:
     std::unique_ptr<GameState> Make(ScreenId id);
@@ -41,6 +42,7 @@ private:
     CampaignHolder& campaign;
     ItemRegistry& items;
     Buzzer& buzzer;
+    ScreenNetwork& network;
     std::array<std::unique_ptr<GameState>, static_cast<int>(ScreenId::Count)> screens;
     std::vector<ScreenId> madeOrder;
 };

@@ -18,6 +18,7 @@
 #include "app/framework/ArenaAlloc.h"
 #include "app/framework/Options.h"
 #include "app/framework/Singletons.h"
+#include "app/program/Program.h"
 #include "app/program/ProgramParts.h"
 #include "bench/support/BenchmarkCommandLine.h"
 #include "bench/support/FrameCpu.h"
@@ -47,7 +48,8 @@ struct Bench {
         // program wires them; without them every item would be skipped and the load would do less
         // than the game's.
         MissionState& mission = *MissionState::Instance();
-        parts = std::make_unique<ProgramParts>(*Application::Instance(), *Options::Instance(), mission);
+        parts = std::make_unique<ProgramParts>(*Application::Instance(), *Options::Instance(), mission,
+                                               Program().network);
         mission.links.findItemDefinition = parts->ItemLookUp();
         session.WaitForSettledListings();
     }

@@ -9,6 +9,7 @@
 #include "app/framework/ArenaAlloc.h"
 #include "app/framework/Options.h"
 #include "app/framework/Singletons.h"
+#include "app/program/Program.h"
 #include "app/program/ProgramParts.h"
 #include "bench/support/DemoDataSession.h"
 #include "engine/core/RandomMT.h"
@@ -38,7 +39,7 @@ public:
         session.WaitForSettledListings();
         mission = MissionState::Instance();
         if (options.programItems) {
-            parts = std::make_unique<ProgramParts>(*application, *::Options::Instance(), *mission);
+            parts = std::make_unique<ProgramParts>(*application, *::Options::Instance(), *mission, Program().network);
             mission->links.findItemDefinition = parts->ItemLookUp();
         }
         // One seed for every run: the soldiers start alike.

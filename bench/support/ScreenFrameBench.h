@@ -16,6 +16,7 @@
 #include "app/framework/GameState.h"
 #include "app/framework/Options.h"
 #include "app/framework/Singletons.h"
+#include "app/program/Program.h"
 #include "app/program/ProgramParts.h"
 #include "bench/support/BenchmarkCommandLine.h"
 #include "bench/support/DemoDataSession.h"
@@ -47,7 +48,7 @@ public:
         // The program's parts, as the program makes them: the screens, the campaign when first
         // asked for.
         MissionState& mission = *MissionState::Instance();
-        parts = std::make_unique<ProgramParts>(*application, *Options::Instance(), mission);
+        parts = std::make_unique<ProgramParts>(*application, *Options::Instance(), mission, Program().network);
         application->Enter();
         application->SetState(bench.screen(parts->screens));
         if (bench.settle)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "app/framework/Application.h"
 #include "characters/body/Character.h"
@@ -15,6 +16,7 @@
 #include "engine/core/Matrix.h"
 #include "engine/core/q3DError.h"
 #include "engine/serial/SaveStream.h"
+#include "items/ItemMessages.h"
 #include "items/ItemServices.h"
 #include "items/projectiles/Flight.h"
 #include "media/Sound3D.h"
@@ -250,7 +252,7 @@ void AirStrike::Draw(Device* device)
     if (caller && player && player->team == caller->team) {
         const float distance = (player->position - order.target).Length();
         // One of the frame's own messages, so it lasts only while the strike is drawn.
-        Application::Instance()->ShowMessageText(-1, WarningText(order, elapsed, distance).c_str());
+        LevelItemServices().Messages().ShowMessage(-1, WarningText(order, elapsed, distance).c_str());
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <strings.h>
 
 #include "app/framework/Application.h"
@@ -19,6 +20,7 @@
 #include "engine/core/q3DError.h"
 #include "engine/serial/SaveStream.h"
 #include "items/ItemDefinition.h"
+#include "items/ItemMessages.h"
 #include "items/ItemServices.h"
 #include "items/events/AirStrike.h"
 #include "items/explosives/ExplosivesLevel.h"
@@ -154,7 +156,7 @@ void AirStrikeItem::Select()
     const bool local = owner && owner == RunningLevel::Scene().CurrentPlayer();
     if (ScheduledEventList::Count() > 0) {
         if (local)
-            Application::Instance()->ShowMessage(3000, "Can't call another air strike while one is in progress.");
+            LevelItemServices().Messages().ShowMessage(3000, "Can't call another air strike while one is in progress.");
         // A second radio in hand before this one would refuse in turn and hand back to this one,
         // without end: that refusal leaves the hand empty instead.
         if (owner)
@@ -165,7 +167,7 @@ void AirStrikeItem::Select()
     Item::Select();
     PlayRadio(radioSound, radioHandle, lines.radioSound);
     if (local)
-        Application::Instance()->ShowMessage(3000, "Click on the location where you want the air strike to hit");
+        LevelItemServices().Messages().ShowMessage(3000, "Click on the location where you want the air strike to hit");
 }
 
 bool AirStrikeItem::BeginUse(bool)
@@ -239,15 +241,17 @@ bool AirStrikeItem::CallStrike()
     const bool campaign = CampaignCounts(level);
     if ((campaign ? level.CampaignAirstrikesRemaining() : strikesLeft) < 1) {
         if (!multiplayer) {
-            Application::Instance()->ShowMessage(3000, "No airstrikes remaining");
+            LevelItemServices().Messages().ShowMessage(3000, "No airstrikes remaining");
             PlayRadio(refusalSound, refusalHandle, lines.refusalSound);
         }
         return false;
     }
     if (campaign) {
         level.UseCampaignAirstrike();
-        if (const int remaining = level.CampaignAirstrikesRemaining(); remaining > 0)
-            Application::Instance()->ShowMessage(3000, "%i airstrikes remaining", remaining);
+        if (const int remaining = level.CampaignAirstrikesRemaining(); remaining > 0) {
+            const std::string text = std::to_string(remaining) + " airstrikes remaining";
+            LevelItemServices().Messages().ShowMessage(3000, text.c_str());
+        }
     } else {
         --strikesLeft;
     }

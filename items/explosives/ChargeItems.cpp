@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/framework/Application.h"
 #include "app/framework/Options.h"
@@ -17,6 +18,7 @@
 #include "engine/serial/SaveStream.h"
 #include "engine/sprite/Sprite.h"
 #include "items/ItemDefinition.h"
+#include "items/ItemMessages.h"
 #include "items/ItemServices.h"
 #include "items/explosives/TimedBomb.h"
 #include "items/projectiles/Flight.h"
@@ -57,9 +59,8 @@ void RemoteExplosiveItem::Select()
             protocol::ChargeDirectionCall{.charge = std::uint16_t(GetID()), .direction = chargeDirection},
             protocol::Direction::Server());
     if (local)
-        if (Application* application = Application::Instance())
-            application->ShowCenterMessage(1.0f, 1.0f, 1.0f, "Press secondary fire to detonate placed explosive.",
-                                           2000);
+        LevelItemServices().Messages().ShowCenterMessage(1.0f, 1.0f, 1.0f,
+                                                         "Press secondary fire to detonate placed explosive.", 2000);
     Item::Select();
     Place();
 }
@@ -169,14 +170,13 @@ void TimedChargeItem::Select()
 {
     Item::Select();
     if (owner && owner == RunningLevel::Scene().CurrentPlayer()) {
-        if (Application* application = Application::Instance()) {
-            const Options* options = RunningLevel::Settings();
-            const auto keyName = [options](int action) {
-                return options ? options->GetKeyName(options->GetKeyForAction(action)) : "None";
-            };
-            application->ShowMessage(4000, "Press %s to place, %s to change time", keyName(PrimaryUseAction),
-                                     keyName(SecondaryUseAction));
-        }
+        const Options* options = RunningLevel::Settings();
+        const auto keyName = [options](int action) -> std::string {
+            return options ? options->GetKeyName(options->GetKeyForAction(action)) : "None";
+        };
+        const std::string text =
+            "Press " + keyName(PrimaryUseAction) + " to place, " + keyName(SecondaryUseAction) + " to change time";
+        LevelItemServices().Messages().ShowMessage(4000, text.c_str());
         ItemsSetCrosshair(false);
     }
 }

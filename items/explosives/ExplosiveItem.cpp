@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/framework/Application.h"
@@ -16,6 +17,7 @@
 #include "engine/particle/qParticle.h"
 #include "engine/serial/SaveStream.h"
 #include "items/ItemDefinition.h"
+#include "items/ItemMessages.h"
 #include "items/ItemServices.h"
 #include "items/explosives/ExplosivesLevel.h"
 #include "items/projectiles/Flight.h"
@@ -167,8 +169,7 @@ void ExplosiveItem::StartExplosionEffects(const Vector3* mainAt, const Matrix3* 
     } catch (const q3DError& error) {
         effects.clear();
         LogToEngine("%s", error.GetText());
-        if (Application* application = Application::Instance())
-            application->ShowMessage(3000, "%s", error.GetText());
+        LevelItemServices().Messages().ShowMessage(3000, error.GetText());
         return;
     }
     for (std::unique_ptr<qParticle>& effect : effects)

@@ -9,6 +9,7 @@
 #include "engine/core/q3DError.h"
 #include "engine/serial/SaveStream.h"
 #include "items/Item.h"
+#include "items/ItemMessages.h"
 #include "items/ItemServices.h"
 #include "items/projectiles/Flight.h"
 #include "media/Sound3D.h"
@@ -81,8 +82,7 @@ void TimedBomb::UpdateTransform(float elapsed)
     }
     if (charge->owner) {
         if (!IsNetworkGame())
-            if (Application* application = Application::Instance())
-                application->ShowMessage(2000, "You deffused the bomb");
+            LevelItemServices().Messages().ShowMessage(2000, "You deffused the bomb");
         active = false;
         return;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <utility>
 
 #include "app/framework/Application.h"
@@ -24,6 +25,7 @@
 #include "engine/sprite/Sprite.h"
 #include "items/ItemDefinition.h"
 #include "items/CrosshairColour.h"
+#include "items/ItemMessages.h"
 #include "items/ItemServices.h"
 #include "items/projectiles/Bullet.h"
 #include "items/projectiles/Rocket.h"
@@ -454,7 +456,7 @@ void TruckLauncherItem::DrawHUD(Device* device)
     DrawAmmunition(device, cartridges);
     // One of the frame's own messages: it shows while the gunner's display is drawn.
     if (!reloadText.empty())
-        Application::Instance()->ShowMessageText(-1, reloadText.c_str());
+        LevelItemServices().Messages().ShowMessage(-1, reloadText.c_str());
 }
 
 bool TruckLauncherItem::IntersectRay(HitResult& hit)

@@ -4,8 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <string>
 
-#include "app/framework/Application.h"
 #include "characters/ai/Formation.h"
 #include "characters/ai/Soldier.h"
 #include "characters/body/Character.h"
@@ -13,6 +13,7 @@
 #include "characters/level/RunningLevel.h"
 #include "engine/font/BitmapFont.h"
 #include "engine/mesh/qMesh.h"
+#include "items/ItemMessages.h"
 #include "items/ItemServices.h"
 #include "items/vehicles/VehicleServices.h"
 #include "media/Sound3D.h"
@@ -791,9 +792,8 @@ void PassengerVehicleItem::DrawHUD(Device* device)
 {
     VehicleItem::DrawHUD(device);
     // The frame's own messages: the list shows while the driver's display is drawn.
-    if (Application* application = Application::Instance())
-        for (const std::string& line : passengerLines)
-            application->ShowMessageText(-1, line.c_str());
+    for (const std::string& line : passengerLines)
+        LevelItemServices().Messages().ShowMessage(-1, line.c_str());
 }
 
 void PassengerVehicleItem::PlayExitSound()

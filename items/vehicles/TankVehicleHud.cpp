@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "app/framework/Application.h"
 #include "engine/font/BitmapFont.h"
 #include "engine/mesh/MeshNode.h"
 #include "engine/sprite/Sprite.h"
+#include "items/ItemMessages.h"
 #include "items/ItemServices.h"
 #include "items/vehicles/TankVehicleItem.h"
 #include "renderer/Device.h"
@@ -105,7 +107,6 @@ void TankVehicleItem::DrawHUD(Device* device)
         font->red = red, font->green = green, font->blue = blue;
     }
     // The frame's own messages, shown while the driver's display is drawn.
-    if (Application* application = Application::Instance())
-        for (const std::string& line : statusLines)
-            application->ShowMessageText(-1, line.c_str());
+    for (const std::string& line : statusLines)
+        LevelItemServices().Messages().ShowMessage(-1, line.c_str());
 }

@@ -13,6 +13,7 @@ class NetworkStart;
 class Options;
 class PathEditing;
 class RunningMission;
+class ScreenNetwork;
 class SessionLife;
 class SessionMatch;
 
@@ -97,8 +98,8 @@ struct MissionAccess {
 
 // What a screen is handed when it is made: the application it runs in, the options record, the
 // flow to the other screens, the mission the screens over a level return to, the campaign (made
-// when first asked for), the program's item definitions and the sound of a refusal. The program
-// owns them all and they outlive its screens.
+// when first asked for), the program's item definitions, the sound of a refusal and the game's
+// network client and server. The program owns them all and they outlive its screens.
 struct ScreenContext {
     Application& application;
     Options& options;
@@ -107,4 +108,5 @@ struct ScreenContext {
     CampaignHolder& campaign;
     ItemRegistry& items;
     Buzzer& buzzer;
+    ScreenNetwork& network;
 };

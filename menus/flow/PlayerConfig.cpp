@@ -14,6 +14,7 @@
 #include "menus/campaign/CampaignAccess.h"
 #include "menus/campaign/SkillLabels.h"
 #include "menus/common/NetworkMapEntry.h"
+#include "menus/common/ScreenNetwork.h"
 #include "menus/common/TrimSpaces.h"
 #include "menus/common/TypedCharacter.h"
 #include "menus/flow/Briefing.h"
@@ -66,14 +67,14 @@ namespace {
 
 // The settings of the game this machine plays in: a host's own copy (it may have no client of
 // its own yet), else its client's copy of its host's; false outside a network game.
-bool PlayedGameSettings(ServerSettings& settings)
+bool PlayedGameSettings(ScreenNetwork& network, ServerSettings& settings)
 {
     if (NetworkServer::IsActive()) {
         NetworkServer::GetServerSettings(&settings);
         return true;
     }
-    NetworkClient* client = NetworkClient::Instance();
-    if (!client || !NetworkClient::IsConnected())
+    NetworkClient* client = network.Client();
+    if (!client || !client->Interface().IsConnected())
         return false;
     client->GetServerSettings(&settings);
     return true;
@@ -81,21 +82,21 @@ bool PlayedGameSettings(ServerSettings& settings)
 
 } // namespace
 
-bool PlayerConfig::IsItemAllowed(const char* itemName)
+bool PlayerConfig::IsItemAllowed(ScreenNetwork& network, const char* itemName)
 {
     ServerSettings settings;
-    if (!itemName || !PlayedGameSettings(settings))
+    if (!itemName || !PlayedGameSettings(network, settings))
         return true;
     return AllowedItems::AllowedBy(settings, itemName);
 }
 
-bool PlayerConfig::IsLoadoutRestricted(bool campaignMode)
+bool PlayerConfig::IsLoadoutRestricted(ScreenNetwork& network, bool campaignMode)
 {
     if (campaignMode)
         return true;
     // A cooperative network game is fitted out as a campaign's squad is.
     ServerSettings settings;
-    return PlayedGameSettings(settings) && settings.gameType == ServerSettings::Cooperative;
+    return PlayedGameSettings(network, settings) && settings.gameType == ServerSettings::Cooperative;
 }
 
 bool PlayerConfig::FitsSlot(int kind, int loadoutSlot)
@@ -134,7 +135,7 @@ bool PlayerConfig::TakeDefaultLoadout(const ScreenContext& context)
     const CampaignModel& campaign = CurrentCampaign(context);
     for (int slot = 0; slot < SoldierRecord::SlotCount; ++slot) {
         const char* item = campaign.Roster().GetDefaultLoadout(slot);
-        mission->SetLocalItemName(slot, item && IsItemAllowed(item) ? item : "");
+        mission->SetLocalItemName(slot, item && IsItemAllowed(context.network, item) ? item : "");
     }
     return true;
 }
@@ -232,7 +233,8 @@ int PlayerConfig::Enter()
     if (record.fieldFlag == 0 && !record.itemNames[0][0])
         for (int slot = 0; slot < SoldierRecord::SlotCount; ++slot) {
             const char* item = campaign.Roster().GetDefaultLoadout(slot);
-            CopyName(record.itemNames[slot], sizeof record.itemNames[slot], IsItemAllowed(item) ? item : "");
+            CopyName(record.itemNames[slot], sizeof record.itemNames[slot],
+                     IsItemAllowed(context.network, item) ? item : "");
         }
     return 0;
 }
@@ -295,11 +297,11 @@ void PlayerConfig::ScreenUpdate()
 void PlayerConfig::FillGrid()
 {
     const ItemRegistry& items = context.items;
-    const bool restricted = IsLoadoutRestricted(campaignMode);
+    const bool restricted = IsLoadoutRestricted(context.network, campaignMode);
     std::vector<const ItemDefinition*> shown;
     for (int i = 0; i < items.Count() && shown.size() < std::size_t(GridColumns * GridRows); ++i) {
         const ItemDefinition* item = items.At(i);
-        if (item && IsOfferedInLoadout(*item, category, restricted) && IsItemAllowed(item->name))
+        if (item && IsOfferedInLoadout(*item, category, restricted) && IsItemAllowed(context.network, item->name))
             shown.push_back(item);
     }
     const int completeRows = int(shown.size()) / GridColumns;
@@ -429,7 +431,7 @@ void PlayerConfig::MouseDown(int button, int x, int y, bool)
             return;
     for (int cell = 0; cell < GridColumns * GridRows; ++cell)
         if (gridItems[cell] && gridCells[cell] && gridCells[cell]->HitTest(x, y)) {
-            if (IsItemAllowed(gridItems[cell]->name))
+            if (IsItemAllowed(context.network, gridItems[cell]->name))
                 dragged = gridItems[cell];
             else
                 context.buzzer.Play();

@@ -9,6 +9,7 @@
 
 #include <string>
 
+class ScreenNetwork;
 class ScrollBar;
 class TextLabel;
 struct ItemDefinition;
@@ -51,12 +52,12 @@ public:
     // The record fitted out from the next Enter on; an empty name becomes "Player Config Default".
     void SetSoldier(const SoldierRecord& soldier);
     const SoldierRecord& GetSoldier() const { return record; }
-    // Whether the server of the current network game allows the item: always outside a network
-    // game.
-    static bool IsItemAllowed(const char* itemName);
+    // Whether the server of the network game this machine plays in allows the item: always
+    // outside a network game.
+    static bool IsItemAllowed(ScreenNetwork& network, const char* itemName);
     // Whether the grid offers only the items of the restricted loadout: in a campaign, and in a
     // cooperative network game.
-    static bool IsLoadoutRestricted(bool campaignMode);
+    static bool IsLoadoutRestricted(ScreenNetwork& network, bool campaignMode);
     // A player who skips the fit-out (the command line's "-skipmenu") carries what it would have
     // given him: when the local soldier's knife slot is empty, the default loadout, each item
     // the server allows, from the campaign's files and the in-game state of the context. Whether

@@ -9,6 +9,7 @@
 #include "engine/core/q3DError.h"
 #include "engine/font/BitmapFont.h"
 #include "menus/common/ConnectedPlayers.h"
+#include "menus/common/ScreenNetwork.h"
 #include "menus/common/TypedCharacter.h"
 #include "menus/flow/Briefing.h"
 #include "menus/flow/PlayerConfig.h"
@@ -376,7 +377,7 @@ void HostGame::UpdateLabels()
 
 NetworkServer* HostGame::Server() const
 {
-    return NetworkServer::Instance();
+    return context.network.Server();
 }
 
 void HostGame::PublishSettings()

@@ -169,7 +169,7 @@ private:
     char addresses[AddressCount][32] = {};
     platform::net::MasterClient* master = nullptr;
     std::uint16_t announcedPort = 0; // the game port the master-server connection announces
-    // The game server this screen hosts with (one look-up for every use).
+    // The game server this screen hosts with, as the program hands it in.
     NetworkServer* Server() const;
     MapDialog dialog;
     bool editingName = false;

@@ -4,6 +4,7 @@
 #include "app/framework/ImageButton.h"
 #include "app/framework/TextLabel.h"
 #include "engine/font/BitmapFont.h"
+#include "menus/common/ScreenNetwork.h"
 #include "menus/common/TypedCharacter.h"
 #include "menus/host/HostGame.h"
 #include "menus/multiplayer/WaitingForHost.h"
@@ -66,9 +67,9 @@ void EnterPassword::Proceed()
     RunningMission* mission = &context.mission.running;
     if (mission->CancelWait())
         return;
-    if (NetworkClient* client = NetworkClient::Instance())
+    if (NetworkClient* client = context.network.Client())
         client->SetPassword(password.c_str());
-    if (NetworkServer* server = NetworkServer::Instance())
+    if (NetworkServer* server = context.network.Server())
         server->SetPassword(password.c_str());
     if (application->GetPreviousState() == context.flow.Get<HostGame>()) {
         context.flow.GoTo(ScreenId::HostGame);

@@ -9,6 +9,7 @@
 #include "engine/filesystem/PackFile.h"
 #include "engine/font/BitmapFont.h"
 #include "menus/common/NetworkMapEntry.h"
+#include "menus/common/ScreenNetwork.h"
 #include "menus/flow/Briefing.h"
 #include "menus/flow/PlayerConfig.h"
 #include "menus/front/MainMenu.h"
@@ -48,11 +49,11 @@ WaitingForHost::~WaitingForHost() = default;
 
 WaitingForHost::WaitingForHost(const ScreenContext& context) : MenuScreen(context) {}
 
-void WaitingForHost::ReadSettings(ServerSettings& settings)
+void WaitingForHost::ReadSettings(ScreenNetwork& network, ServerSettings& settings)
 {
     if (NetworkServer::IsActive())
         NetworkServer::GetServerSettings(&settings);
-    else if (NetworkClient* client = NetworkClient::Instance())
+    else if (NetworkClient* client = network.Client())
         client->GetServerSettings(&settings);
     else
         ServerSettings::SetDefaults(&settings);
@@ -76,7 +77,7 @@ int WaitingForHost::Enter()
     ShowRules(true);
 
     ServerSettings settings;
-    ReadSettings(settings);
+    ReadSettings(context.network, settings);
     FillFromSettings(settings);
     // The join has its host's settings before it comes here: the server's name and message greet
     // the player once.
@@ -180,7 +181,7 @@ void WaitingForHost::ScreenUpdate()
         return;
     }
     ServerSettings settings;
-    ReadSettings(settings);
+    ReadSettings(context.network, settings);
     const char* missionFile = mission->MissionFile();
     if (missionFile[0]) {
         // Through the pack files, as the level's own load reads it: a map packed or named in

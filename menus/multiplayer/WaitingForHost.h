@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+class ScreenNetwork;
 class ScrollBar;
 class ServerInfoDisplay;
 class TextLabel;
@@ -44,8 +45,8 @@ public:
     bool enterAtOnce = false;
 
     // The host's settings: its own server's when this machine hosts, else those the host sent
-    // this client (the defaults before any came).
-    static void ReadSettings(ServerSettings& settings);
+    // this machine's client (the defaults before any came, and without a client).
+    static void ReadSettings(ScreenNetwork& network, ServerSettings& settings);
 
 protected:
     void ScreenUpdate() override;

@@ -548,12 +548,13 @@ void MissionState::LoadLevel()
 
 void MissionState::LoadLevelSteps(std::uint32_t startStamp)
 {
-    Device* device = Application::Instance()->GetDevice();
+    Application& application = *Application::Instance();
+    Device* device = application.GetDevice();
     if (!device)
         throw q3DError("No device to load the level on");
     Options& options = *Options::Instance();
     const int loadStart = BeginLevelLoad(*device, options);
-    if (!LoadLevelMap(*device, options) || !PopulateLevel(*device))
+    if (!LoadLevelMap(application, *device, options) || !PopulateLevel(*device))
         return;
     Area().LoadRectangle(RunningCampaignKind());
 
@@ -668,7 +669,7 @@ int MissionState::BeginLevelLoad(Device& device, const Options& options)
 // The overhead map, the songs' names, the map description and the world built from it, with the
 // camera, collision, tile properties and the level's services; false when the map did not load
 // (the level is then unloaded).
-bool MissionState::LoadLevelMap(Device& device, const Options& options)
+bool MissionState::LoadLevelMap(Application& application, Device& device, const Options& options)
 {
     SetLoadingProgress(8, "Loading Overhead Map");
     hud.overheadMap = std::make_unique<OverheadMap>();
@@ -690,7 +691,7 @@ bool MissionState::LoadLevelMap(Device& device, const Options& options)
     hud.nightVision = false;
     controls.inputCaptured = true;
     roster.statistics.Reset();
-    level.services = std::make_unique<MissionLevelServices>(*this, options);
+    level.services = std::make_unique<MissionLevelServices>(*this, application, options);
 
     FindExitZonesAndVehicles(level, RunningCampaignKind() == 1);
 

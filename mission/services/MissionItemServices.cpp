@@ -23,9 +23,21 @@
 #include "renderer/Device.h"
 #include "world/environment/DecalManager.h"
 
+void ApplicationItemMessages::ShowMessage(int milliseconds, const char* text)
+{
+    application.ShowMessageText(milliseconds, text);
+}
+
+void ApplicationItemMessages::ClearMessages() { application.ClearMessages(); }
+
+void ApplicationItemMessages::ShowCenterMessage(float red, float green, float blue, const char* text, int milliseconds)
+{
+    application.ShowCenterMessage(red, green, blue, text, milliseconds);
+}
+
 MissionItemServices::MissionItemServices(MissionLevel& level, MissionHud& hud, MissionAudio& audio,
-                                         MissionLevelHost& host, ItemRecords records)
-    : level(level), hud(hud), audio(audio), host(host), records(records), explosives(host)
+                                         MissionLevelHost& host, ItemRecords records, Application& application)
+    : level(level), hud(hud), audio(audio), host(host), records(records), explosives(host), messages(application)
 {
 }
 

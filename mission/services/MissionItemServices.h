@@ -1,8 +1,10 @@
 #pragma once
 
+#include "items/ItemMessages.h"
 #include "items/ItemServices.h"
 #include "mission/services/MissionExplosives.h"
 
+class Application;
 class MissionAudio;
 class MissionHud;
 class MissionLevel;
@@ -23,13 +25,27 @@ struct ItemRecords {
     const CheatSwitches& cheats;
 };
 
+// The items' messages on the program's screen: its notices and its centre message.
+class ApplicationItemMessages final : public ItemMessages {
+public:
+    explicit ApplicationItemMessages(Application& application) : application(application) {}
+
+    void ShowMessage(int milliseconds, const char* text) override;
+    void ClearMessages() override;
+    void ShowCenterMessage(float red, float green, float blue, const char* text, int milliseconds) override;
+
+private:
+    Application& application;
+};
+
 // What the items reach of the mission's running level. The services no part of the mission
 // owns yet answer as with no level: destroyable props,
 // the network seed, the level-item record, the client's messages and the cheats.
 class MissionItemServices final : public ItemServices {
 public:
+    // The messages go to the screen of the application the level runs in.
     MissionItemServices(MissionLevel& level, MissionHud& hud, MissionAudio& audio, MissionLevelHost& host,
-                        ItemRecords records);
+                        ItemRecords records, Application& application);
 
     float Skill(Character* character, int skill) override;
     float AccuracyAdjustment(Character* character) override;
@@ -66,6 +82,7 @@ public:
     float CameraFar() override;
     bool CenterRay(Vector3& origin, Vector3& direction) override;
     ExplosivesLevel& Explosives() override;
+    ItemMessages& Messages() override { return messages; }
 
 private:
     MissionLevel& level;
@@ -74,4 +91,5 @@ private:
     MissionLevelHost& host;
     ItemRecords records;
     MissionExplosives explosives;
+    ApplicationItemMessages messages;
 };

@@ -5,13 +5,14 @@
 // The mission's upper-body folder names are read as rows of this width.
 static_assert(MissionLoading::UpperBodyNameSize == 32);
 
-MissionLevelServices::MissionLevelServices(MissionState& mission, const Options& options)
+MissionLevelServices::MissionLevelServices(MissionState& mission, Application& application, const Options& options)
     : items(mission.level, mission.hud, mission.audio, mission,
             {.roster = mission.roster,
              .counters = mission.roster.statistics,
              .saveFields = mission.saves.fields,
              .match = mission.match,
-             .cheats = mission.commands.cheats}),
+             .cheats = mission.commands.cheats},
+            application),
       squad(mission.level, mission.roster, mission.squads, mission.hud, mission.audio, mission,
             {.match = mission.match,
              .inputCaptured = mission.controls.inputCaptured,

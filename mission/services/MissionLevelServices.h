@@ -9,6 +9,7 @@
 #include "mission/services/MissionStatistics.h"
 #include "mission/services/MissionScene.h"
 
+class Application;
 class MissionState;
 class Options;
 
@@ -18,10 +19,11 @@ class Options;
 // the level (MissionLevelHost) for what spans them. The session's role
 // is the one answer to "single player, host or client"; the network session is the one the
 // program handed the mission (none in tests of the mission alone: nothing is sent). The options
-// are those the level loads with; the game objects read them through the running level.
+// are those the level loads with; the game objects read them through the running level. The
+// items' messages go to the screen of the application the level runs in.
 class MissionLevelServices {
 public:
-    MissionLevelServices(MissionState& mission, const Options& options);
+    MissionLevelServices(MissionState& mission, Application& application, const Options& options);
 
 private:
     WeaponItemQueries weapons;

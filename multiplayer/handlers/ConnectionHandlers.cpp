@@ -109,7 +109,7 @@ bool OnClientEvent(NetworkClient& client, PlayerSlots& slots, const Packet& pack
         }
         client.MarkAccepted();
         shell.ShowMessageText(1000, "Connection request accepted\n");
-        ClientSendPlayerName(shell.GetOwnPlayerName());
+        ClientSendPlayerName(client, shell.GetOwnPlayerName());
         return true;
     }
     case ev::kNoFreeIncomingConnections:
@@ -216,8 +216,8 @@ void EndClientSession(const ClientSessionEnd& end, SessionMatch& match, Shell& s
     shell.ShowCenterMessage(end.red, end.green, end.blue, end.notice.c_str(), 5000);
 }
 
-bool OnServerEvent(NetworkServer& server, PlayerSlots& slots, const Packet& packet, int id,
-                   const SessionAccess& mission, Shell& shell)
+bool OnServerEvent(NetworkServer& server, const NetworkClient& ownClient, PlayerSlots& slots, const Packet& packet,
+                   int id, const SessionAccess& mission, Shell& shell)
 {
     const unsigned slot = packet.playerIndex;
     const std::string address = platform::net::AddressText(packet.playerId.binaryAddress);
@@ -276,7 +276,7 @@ bool OnServerEvent(NetworkServer& server, PlayerSlots& slots, const Packet& pack
         return true;
     }
     case ev::kModifiedPacket:
-        administration::ServerOnModifiedPacket(server, slots, mission.roster, shell, int(slot));
+        administration::ServerOnModifiedPacket(server, ownClient, slots, mission.roster, shell, int(slot));
         return true;
     default:
         return false;
@@ -325,13 +325,13 @@ void RegisterClientConnection(protocol::Dispatcher& dispatcher, NetworkClient& c
         protocol::Kicked, [&end, &shell](protocol::Message&, const auto&) { OnClientKicked(shell, end); });
 }
 
-void RegisterHostConnection(protocol::Dispatcher& dispatcher, NetworkServer& server, PlayerSlots& slots,
-                            const SessionAccess& mission, Shell& shell)
+void RegisterHostConnection(protocol::Dispatcher& dispatcher, NetworkServer& server, const NetworkClient& ownClient,
+                            PlayerSlots& slots, const SessionAccess& mission, Shell& shell)
 {
     for (std::uint8_t id : {ev::kNewIncomingConnection, ev::kDisconnectionNotification, ev::kConnectionLost,
                             ev::kReceivedStaticData, ev::kModifiedPacket})
-        dispatcher.On(id, [&server, &slots, mission, &shell](protocol::Message& message) {
-            OnServerEvent(server, slots, *message.packet, message.id, mission, shell);
+        dispatcher.On(id, [&server, &ownClient, &slots, mission, &shell](protocol::Message& message) {
+            OnServerEvent(server, ownClient, slots, *message.packet, message.id, mission, shell);
         });
     for (std::uint8_t id : {protocol::FileListRequest, protocol::FileList, protocol::FileRequest, protocol::FilePart,
                             protocol::FileEnd})
@@ -343,9 +343,10 @@ void RegisterHostConnection(protocol::Dispatcher& dispatcher, NetworkServer& ser
                 message.Refuse(server.Files().GetLastError());
         });
     dispatcher.OnRecord<protocol::HealthRecord>(
-        protocol::Health, [&server, &slots, mission, &shell](protocol::Message& message, const protocol::HealthRecord& record) {
-            if (std::string why = administration::ServerOnHealthRecord(server, slots, mission.roster, shell, message.sender,
-                                                                       record);
+        protocol::Health,
+        [&server, &ownClient, &slots, mission, &shell](protocol::Message& message, const protocol::HealthRecord& record) {
+            if (std::string why = administration::ServerOnHealthRecord(server, ownClient, slots, mission.roster, shell,
+                                                                       message.sender, record);
                 !why.empty())
                 message.Refuse(std::move(why));
         });

@@ -56,14 +56,15 @@ void AnnounceNamedConnections(PlayerSlots& slots, Shell& shell);
 void EndClientSession(const ClientSessionEnd& end, SessionMatch& match, Shell& shell);
 
 // The host's side of the layer's events (19, 21, 22, 24, 26); false for another identifier.
-bool OnServerEvent(NetworkServer& server, PlayerSlots& slots, const platform::net::Packet& packet, int id,
-                   const SessionAccess& mission, Shell& shell);
+bool OnServerEvent(NetworkServer& server, const NetworkClient& ownClient, PlayerSlots& slots,
+                   const platform::net::Packet& packet, int id, const SessionAccess& mission, Shell& shell);
 
 // The client's loop: the layer's events, 99, 147 and 200; `end` collects a session's end.
 void RegisterClientConnection(protocol::Dispatcher& dispatcher, NetworkClient& client, PlayerSlots& slots,
                               ClientSessionEnd& end, const SessionAccess& mission, Shell& shell);
 // The host's loop: the layer's events and the health record 71 (the autoban).
-void RegisterHostConnection(protocol::Dispatcher& dispatcher, NetworkServer& server, PlayerSlots& slots,
-                            const SessionAccess& mission, Shell& shell);
+// `ownClient` is this machine's own client, whose player the host never kicks nor bans.
+void RegisterHostConnection(protocol::Dispatcher& dispatcher, NetworkServer& server, const NetworkClient& ownClient,
+                            PlayerSlots& slots, const SessionAccess& mission, Shell& shell);
 
 } // namespace handlers

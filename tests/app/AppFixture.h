@@ -7,6 +7,7 @@
 #include "app/framework/Application.h"
 #include "app/framework/Options.h"
 #include "app/framework/Singletons.h"
+#include "app/program/Program.h"
 #include "app/program/ProgramParts.h"
 #include "campaign/CampaignState.h"
 #include "engine/binding/RendererBinding.h"
@@ -70,7 +71,7 @@ protected:
             application.SetSoundSystem(kept);
             partsMission = &mission;
             partsOptions = Options::Instance();
-            parts = std::make_unique<ProgramParts>(application, *partsOptions, mission);
+            parts = std::make_unique<ProgramParts>(application, *partsOptions, mission, Program().network);
         }
         return *parts;
     }

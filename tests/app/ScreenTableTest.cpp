@@ -14,10 +14,12 @@
 #include "menus/saves/Load.h"
 #include "menus/saves/LoadGame.h"
 #include "mission/MissionState.h"
+#include "multiplayer/GameNetwork.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace {
@@ -69,7 +71,7 @@ TEST_F(ScreenTableTest, GoingToAScreenMakesItTheApplicationsStateAndTablesDoNotS
     ScreenTable& table = Screens();
     ProgramParts& parts = Parts();
     ScreenTable other(*application, *Options::Instance(), *MissionState::Instance(), parts.campaign, parts.items,
-                      parts.buzzer);
+                      parts.buzzer, parts.network);
     EXPECT_NE(table.Get<ShowImageState>(), other.Get<ShowImageState>());
 
     // A picture screen whose picture cannot load: the flow entered it and answers what the
@@ -87,4 +89,28 @@ TEST_F(ScreenTableTest, AnIdentifierOutsideTheListIsRefusedWithAnError)
     ScreenTable& table = Screens();
     EXPECT_THROW(table.Screen(ScreenId::Count), q3DError);
     EXPECT_THROW(table.Screen(static_cast<ScreenId>(-1)), q3DError);
+}
+
+// The screens reach the client and server of the network the program holds: none before it is
+// made, its own once it is, none once it ended, and the one made again after an error exit then.
+// The table hands that way to every screen it makes.
+TEST_F(ScreenTableTest, TheScreensReachTheNetworkTheProgramHolds)
+{
+    std::unique_ptr<GameNetwork> holder;
+    ProgramNetwork network(holder);
+    EXPECT_EQ(network.Client(), nullptr);
+    EXPECT_EQ(network.Server(), nullptr);
+    for (int made = 0; made < 2; ++made) {
+        SCOPED_TRACE(made);
+        holder = std::make_unique<GameNetwork>(Mission().SessionParts(), *Application::Instance(),
+                                               *Options::Instance());
+        EXPECT_EQ(network.Client(), &holder->Client());
+        EXPECT_EQ(network.Server(), &holder->Server());
+        holder.reset();
+        EXPECT_EQ(network.Client(), nullptr);
+        EXPECT_EQ(network.Server(), nullptr);
+    }
+
+    ProgramParts& parts = Parts();
+    EXPECT_EQ(&Screens().Context().network, &parts.network);
 }

@@ -9,6 +9,7 @@
 
 #include "app/framework/Application.h"
 #include "app/framework/Options.h"
+#include "app/program/Program.h"
 #include "app/program/ProgramParts.h"
 #include "engine/core/q3DError.h"
 #include "menus/flow/Briefing.h"
@@ -60,7 +61,8 @@ struct DemoGame {
         Application::Instance()->SetFrameClock([] { return 1.0f / 30.0f; });
         mission = MissionState::Instance();
         // The program's parts, as the program makes them: the item definitions, the screens.
-        parts = std::make_unique<ProgramParts>(*Application::Instance(), *Options::Instance(), *mission);
+        parts = std::make_unique<ProgramParts>(*Application::Instance(), *Options::Instance(), *mission,
+                                               Program().network);
         mission->links.findItemDefinition = parts->ItemLookUp();
         std::snprintf(mission->session.commandLineMap, sizeof mission->session.commandLineMap, "%s", kDemoMission);
         parts->screens.Get<Briefing>()->startAtOnce = true;

@@ -207,6 +207,7 @@ TEST_F(HostGameScreenTest, ACooperativeGameOffersTheRestrictedLoadout)
     const Case cases[] = {{0, {"M4", "M4-M203", "M249", "Sniper Rifle", "RPG"}, {}},
                           {1, {"M4", "M4-M203"}, {"M249", "Sniper Rifle", "RPG"}}};
     Start();
+    ScreenNetwork& network = program.Screens().Context().network;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.gameType);
         if (program.State() != host)
@@ -215,8 +216,9 @@ TEST_F(HostGameScreenTest, ACooperativeGameOffersTheRestrictedLoadout)
             ASSERT_TRUE(program.ClickWidget(host->GetGameTypeLabel()));
         ASSERT_EQ(host->GetGameType(), c.gameType);
         // The host fits out by the type he published.
-        ASSERT_TRUE(program.RunUntil([&] { return PlayerConfig::IsLoadoutRestricted(false) == (c.gameType == 1); }, 100));
-        EXPECT_TRUE(PlayerConfig::IsLoadoutRestricted(true)) << "a campaign is always restricted";
+        ASSERT_TRUE(program.RunUntil(
+            [&] { return PlayerConfig::IsLoadoutRestricted(network, false) == (c.gameType == 1); }, 100));
+        EXPECT_TRUE(PlayerConfig::IsLoadoutRestricted(network, true)) << "a campaign is always restricted";
 
         program.application->SetState(program.Screens().Get<PlayerConfig>());
         ASSERT_TRUE(program.RunUntil([&] { return program.Screens().Get<PlayerConfig>()->GetGridItem(0, 0) != nullptr; }, 20));
@@ -393,8 +395,9 @@ TEST_F(HostGameScreenTest, WeaponChoicesSurviveTheTripBack)
     EXPECT_EQ(Published().allowedItems[0], 0);
     EXPECT_EQ(Published().allowedItems[1], 1);
     // The host fits out by what he published: his player configuration refuses the item.
-    ASSERT_TRUE(program.RunUntil([&] { return !PlayerConfig::IsItemAllowed(first.c_str()); }, 100));
-    EXPECT_TRUE(PlayerConfig::IsItemAllowed(items.Items()[1].name.c_str()));
+    ScreenNetwork& network = program.Screens().Context().network;
+    ASSERT_TRUE(program.RunUntil([&] { return !PlayerConfig::IsItemAllowed(network, first.c_str()); }, 100));
+    EXPECT_TRUE(PlayerConfig::IsItemAllowed(network, items.Items()[1].name.c_str()));
 
     program.application->SetState(program.Screens().Get<MainMenu>());
     HostConfig written;

@@ -15,7 +15,7 @@ TEST_F(FrontEndTest, TheWaitingScreenPlacesItsRowGreetsAndListsAnEmptyMapList)
     Start(1024, 768);
     WaitingForHost* screen = Screens().Get<WaitingForHost>();
     ServerSettings settings;
-    WaitingForHost::ReadSettings(settings);
+    WaitingForHost::ReadSettings(Screens().Context().network, settings);
     // These are the defaults: no name, no message, no maps.
     ASSERT_EQ(settings.serverName[0], '\0');
     ASSERT_EQ(settings.mapPlaylist[0], '\0');

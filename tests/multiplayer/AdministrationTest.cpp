@@ -92,6 +92,7 @@ TEST(BanFileTest, ABanWritesTheAddressOrItsSubnetAndAnUnwritableFileStillBansInM
 {
     InFolder in;
     NetworkServer server;
+    NetworkClient own; // the host's own client, never connected here
     PlayerSlots slots;
     LongLivedParts parts;
     ShellOverApplication shell{parts.application, parts.options};
@@ -99,7 +100,7 @@ TEST(BanFileTest, ABanWritesTheAddressOrItsSubnetAndAnUnwritableFileStillBansInM
     platform::net::ParseAddress("10.0.0.5", slot->id.binaryAddress);
     slot->id.port = 4000;
     slot->index = 3;
-    administration::ServerBanPlayer(server, slots, parts.mission.squads, shell, 3, false);
+    administration::ServerBanPlayer(server, own, slots, parts.mission.squads, shell, 3, false);
     EXPECT_EQ(programrun::ReadFile("Banned.txt"), "10.0.0.*\n");
     EXPECT_TRUE(server.Interface().IsBanned("10.0.0.77"));
 
@@ -107,22 +108,22 @@ TEST(BanFileTest, ABanWritesTheAddressOrItsSubnetAndAnUnwritableFileStillBansInM
     EXPECT_FALSE(slots.InUse(3));
     platform::net::ParseAddress("10.0.1.6", slot->id.binaryAddress);
     slot->id.port = 4000;
-    administration::ServerBanPlayer(server, slots, parts.mission.squads, shell, 3, true);
+    administration::ServerBanPlayer(server, own, slots, parts.mission.squads, shell, 3, true);
     EXPECT_EQ(programrun::ReadFile("Banned.txt"), "10.0.0.*\n10.0.1.6\n");
 
     // A folder where the file should be: the ban holds in memory and the notice says so.
     fs::create_directory("locked");
     platform::net::ParseAddress("10.0.2.7", slot->id.binaryAddress);
     slot->id.port = 4000;
-    administration::ServerBanPlayer(server, slots, parts.mission.squads, shell, 3, true, "locked");
+    administration::ServerBanPlayer(server, own, slots, parts.mission.squads, shell, 3, true, "locked");
     EXPECT_TRUE(server.Interface().IsBanned("10.0.2.7"));
     DestroySingletons();
 }
 
 namespace {
 
-// The join is made first, so that the program's client and server (the statics the host's code
-// asks) are the host's.
+// The join is made first, so that the program's server (the statics the host's code asks) is the
+// host's.
 class HostAndJoinTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -183,6 +184,9 @@ TEST_F(HostAndJoinTest, AHealthOver100BansTheSendersSubnetKicksItAndTellsTheOthe
 
 TEST_F(HostAndJoinTest, AModifiedPacketFromAPlayerKicksItAndTheHostsOwnIsNeverKicked)
 {
+    // A client made after the host's, never connected: the host knows its own player by the client
+    // its network owns, not by the client made last.
+    NetworkClient later;
     std::uint8_t modified[] = {platform::net::event::kModifiedPacket};
     platform::net::Packet packet;
     packet.data = modified;

@@ -113,7 +113,7 @@ protected:
     // Every question, asked through the running level the mission hands its objects.
     void Sample()
     {
-        MissionLevelServices level(*mission, *Options::Instance());
+        MissionLevelServices level(*mission, *Application::Instance(), *Options::Instance());
         const NetworkRole role = mission->session.Role();
         samples.push_back({role, IsNetworkServerActive(), IsNetworkGame(), IsNetworkRemoteClient(),
                            RunningLevel::Role().Role() == role, mission->session.IsNetworkGame()});
@@ -188,7 +188,7 @@ TEST_F(NetworkRoleTest, TheRunningLevelHandsItsObjectsTheGamesSession)
     } recorder;
     mission->SetNetworkSession(&recorder);
     {
-        MissionLevelServices level(*mission, *Options::Instance());
+        MissionLevelServices level(*mission, *Application::Instance(), *Options::Instance());
         EXPECT_EQ(&RunningLevel::Network(), static_cast<NetworkSession*>(&recorder));
         GameObject object;
         object.health = 50;

@@ -8,7 +8,9 @@
 #include "app/framework/Singletons.h"
 #include "items/events/AirStrikeOrder.h"
 #include "mission/MissionState.h"
+#include "multiplayer/NetworkServer.h"
 #include "platform/net/StringCompressor.h"
+#include "tests/platform/net/NetFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +37,8 @@ protected:
         return slot;
     }
 
+    // The server the handlers are handed; never started unless a test starts it.
+    NetworkServer server;
     PlayerSlots slots;
     ShellOverApplication shell{*Application::Instance(), *Options::Instance()};
 };
@@ -96,14 +100,14 @@ TEST_F(RemoteProceduresTest, APlayersNameChangesOnlyItsOwnSlotAndIsCutTo24Charac
     call.sender = {0x0300007F, 6000};
     call.senderIndex = 3;
     // Longer than the slot's name: refused, nothing changes.
-    rpc::OnIP(call, slots, shell);
+    rpc::OnIP(call, server, slots, shell);
     EXPECT_EQ(slots.Get(3)->id, platform::net::kUnassignedPlayerId);
 
     platform::net::BitStream fits;
     platform::net::StringCompressor::EncodeString("Twenty-four characters!!", PlayerSlot::NameSize, fits);
     call.data = fits.GetData();
     call.bitLength = std::uint32_t(fits.GetNumberOfBitsUsed());
-    rpc::OnIP(call, slots, shell);
+    rpc::OnIP(call, server, slots, shell);
     EXPECT_STREQ(slots.Get(3)->name, "Twenty-four characters!!");
     EXPECT_EQ(slots.Get(3)->id.port, 6000);
     EXPECT_EQ(slots.Get(3)->index, 3);
@@ -115,7 +119,7 @@ TEST_F(RemoteProceduresTest, APlayersNameChangesOnlyItsOwnSlotAndIsCutTo24Charac
     RpcCall fromHost;
     fromHost.data = slot.GetData();
     fromHost.bitLength = std::uint32_t(slot.GetNumberOfBitsUsed());
-    rpc::OnIP(fromHost, slots, shell);
+    rpc::OnIP(fromHost, server, slots, shell);
     EXPECT_STREQ(slots.Get(6)->name, "Foxtrot");
     platform::net::BitStream bad;
     bad.Write(std::uint32_t(1));
@@ -124,7 +128,7 @@ TEST_F(RemoteProceduresTest, APlayersNameChangesOnlyItsOwnSlotAndIsCutTo24Charac
     platform::net::StringCompressor::EncodeString("Golf", PlayerSlot::NameSize, bad);
     fromHost.data = bad.GetData();
     fromHost.bitLength = std::uint32_t(bad.GetNumberOfBitsUsed());
-    rpc::OnIP(fromHost, slots, shell);
+    rpc::OnIP(fromHost, server, slots, shell);
     for (int i = 0; i < PlayerSlots::Count; ++i)
         EXPECT_STRNE(slots.Get(i)->name, "Golf");
 }
@@ -133,11 +137,11 @@ TEST_F(RemoteProceduresTest, ProceduresOfAWrongLengthAreRefusedAndAnAirstrikeWit
 {
     std::vector<std::uint8_t> payload(20, 0);
     const SessionLife& life = *MissionState::Instance();
-    const auto airstrike = [&life](const RpcCall& call) { rpc::OnAS(call, life); };
-    for (std::function<void(const RpcCall&)> handler : {std::function<void(const RpcCall&)>(rpc::OnTI),
-                                                        std::function<void(const RpcCall&)>(rpc::OnGOT),
-                                                        std::function<void(const RpcCall&)>(rpc::OnCMTP),
-                                                        std::function<void(const RpcCall&)>(airstrike)}) {
+    using Handler = std::function<void(const RpcCall&)>;
+    for (const Handler& handler : {Handler([this](const RpcCall& call) { rpc::OnTI(call, server); }),
+                                   Handler([this](const RpcCall& call) { rpc::OnGOT(call, server); }),
+                                   Handler([this](const RpcCall& call) { rpc::OnCMTP(call, server); }),
+                                   Handler([this, &life](const RpcCall& call) { rpc::OnAS(call, server, life); })}) {
         RpcCall call;
         call.data = payload.data();
         call.bitLength = 24; // three bytes: none of them is that long, an airstrike order far longer
@@ -150,7 +154,7 @@ TEST_F(RemoteProceduresTest, ProceduresOfAWrongLengthAreRefusedAndAnAirstrikeWit
     RpcCall call;
     call.data = out.GetData();
     call.bitLength = std::uint32_t(out.GetNumberOfBitsUsed());
-    rpc::OnAS(call, life);
+    rpc::OnAS(call, server, life);
     SUCCEED();
 }
 
@@ -171,7 +175,7 @@ TEST_F(RemoteProceduresTest, ASecondPlayerOfOneNameGetsANameOfHisOwnUnlessTheHos
         call.deliveredBy = InterfaceKind::Server;
         call.sender = {0x0100007F, std::uint16_t(5000 + index)};
         call.senderIndex = std::uint16_t(index);
-        rpc::OnIP(call, slots, shell, allowed);
+        rpc::OnIP(call, server, slots, shell, allowed);
         return std::string(slots.Get(index)->name);
     };
     const struct {
@@ -217,7 +221,7 @@ TEST_F(RemoteProceduresTest, ANameWithControlBytesIsCleanedWhereverItArrives)
     named.deliveredBy = InterfaceKind::Server;
     named.sender = {0x0300007F, 6000};
     named.senderIndex = 3;
-    rpc::OnIP(named, slots, shell);
+    rpc::OnIP(named, server, slots, shell);
     EXPECT_STREQ(slots.Get(3)->name, cleaned);
 
     // A client takes one slot as a host sends it, and then the host's whole table.
@@ -228,7 +232,7 @@ TEST_F(RemoteProceduresTest, ANameWithControlBytesIsCleanedWhereverItArrives)
     RpcCall fromHost;
     fromHost.data = slot.GetData();
     fromHost.bitLength = std::uint32_t(slot.GetNumberOfBitsUsed());
-    rpc::OnIP(fromHost, slots, shell);
+    rpc::OnIP(fromHost, server, slots, shell);
     EXPECT_STREQ(slots.Get(6)->name, cleaned);
 
     PlayerSlots table;
@@ -240,4 +244,40 @@ TEST_F(RemoteProceduresTest, ANameWithControlBytesIsCleanedWhereverItArrives)
     whole.bitLength = std::uint32_t(bytes.size() * 8);
     rpc::OnSNP(whole, slots, shell);
     EXPECT_STREQ(slots.Get(9)->name, cleaned);
+}
+
+// What one player sends the host passes on to the others through the server the handlers were
+// handed, not through whichever server was made last: a launcher's aim from another player reaches
+// a player connected to it.
+TEST_F(RemoteProceduresTest, AProcedureIsRelayedThroughTheServerTheHandlersWereHanded)
+{
+    server.SetPort(0);
+    ASSERT_TRUE(server.Start(4));
+    NetworkServer later;
+    platform::net::Client guest;
+    std::vector<std::vector<std::uint8_t>> relayed;
+    ASSERT_TRUE(guest.RegisterRemoteProcedure("TI", [&relayed](const RpcCall& call) {
+        relayed.emplace_back(call.data, call.data + (call.bitLength + 7) / 8);
+    }));
+    ASSERT_TRUE(guest.Connect("127.0.0.1", server.GetPort(), 0));
+    const auto pump = [&] {
+        while (platform::net::Packet* packet = server.Receive())
+            server.DeallocatePacket(packet);
+        while (platform::net::Packet* packet = guest.Receive())
+            guest.DeallocatePacket(packet);
+    };
+    ASSERT_TRUE(nettest::WaitUntil(pump, [&] { return guest.IsConnected(); }));
+
+    // Object 0x7FFF (none here), pitch and yaw 0, from a player in another slot than the guest's.
+    std::uint8_t payload[10] = {0xFF, 0x7F};
+    RpcCall call;
+    call.data = payload;
+    call.bitLength = 80;
+    call.deliveredBy = InterfaceKind::Server;
+    call.senderIndex = std::uint16_t(guest.GetPlayerIndex() + 1);
+    rpc::OnTI(call, server);
+    ASSERT_TRUE(nettest::WaitUntil(pump, [&] { return !relayed.empty(); }));
+    EXPECT_EQ(relayed.front(), std::vector<std::uint8_t>(std::begin(payload), std::end(payload)));
+    guest.Disconnect(0);
+    server.Stop();
 }

@@ -23,7 +23,7 @@ namespace {
 
 class ExplosionEffectsTest : public ItemTest {
 protected:
-    struct EffectItems : NoLevelItems {
+    struct EffectItems : ScreenItems {
         void AddParticleEffect(qParticle* effect) override { started.emplace_back(effect); }
         std::vector<std::unique_ptr<qParticle>> started;
     };

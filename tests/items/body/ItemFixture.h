@@ -6,16 +6,33 @@
 // that knows two animation sets, and definitions made in memory.
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/framework/Application.h"
 
+#include "characters/level/RunningLevel.h"
 #include "items/Item.h"
 #include "items/ItemDefinition.h"
+#include "items/NoLevelItems.h"
 #include "tests/characters/LevelFake.h"
 #include "tests/characters/body/CharacterFixture.h"
 #include "tools/demodata/writers/Q3dWriter.h"
+
+// Item services of no level whose messages go to the application's screen, as the mission's do,
+// where the tests read what an item shows.
+struct ScreenItems : NoLevelItems {
+    void ShowMessage(int milliseconds, const char* text) override
+    {
+        Application::Instance()->ShowMessageText(milliseconds, text);
+    }
+    void ClearMessages() override { Application::Instance()->ClearMessages(); }
+    void ShowCenterMessage(float red, float green, float blue, const char* text, int milliseconds) override
+    {
+        Application::Instance()->ShowCenterMessage(red, green, blue, text, milliseconds);
+    }
+};
 
 class ItemTest : public CharacterTest {
 protected:
@@ -29,6 +46,8 @@ protected:
         WriteBox("Models/pistol_lod1.q3d", 3.0f);
         WriteBox("Models/pistol_lod2.q3d", 2.0f);
         levelFake.sets = {"Rifle", "Unarmed"};
+        // Under a test's own level: the items of a test that hands none show on the screen.
+        screenLevel.emplace(RunningLevel::Services{.items = &screenItems});
     }
 
     // The item's display drawn once: the texts it shows as this frame's own messages.
@@ -67,4 +86,6 @@ protected:
     }
 
     LevelFake levelFake;
+    ScreenItems screenItems;
+    std::optional<RunningLevel> screenLevel;
 };

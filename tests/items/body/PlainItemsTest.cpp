@@ -31,7 +31,9 @@ protected:
             return test.mate.get();
         }
         void MarkLevelItemTaken(int id) override { test.taken.push_back(id); }
+        void ShowMessage(int, const char* text) override { told.emplace_back(text); }
         PlainItemsTest& test;
+        std::vector<std::string> told; // the messages the items showed the player
     };
     FakeItems items{*this};
     std::optional<RunningLevel> level;
@@ -43,7 +45,12 @@ protected:
         camera->SetFov(1.0f);
         camera->SetNear(0.5f);
         level.emplace(RunningLevel::Services{.items = &items, .options = Options::Instance()});
-        player = std::make_unique<Character>();
+        TakePlayer(std::make_unique<Character>());
+    }
+    // The squad soldier the local player steers, with a pistol in hand.
+    void TakePlayer(std::unique_ptr<Character> made)
+    {
+        player = std::move(made);
         levelFake.player = player.get();
         player->LoadAnimationInfo();
         player->kind = Character::SquadKind;
@@ -69,6 +76,22 @@ protected:
         WriteFile("Defs/item.idf", std::vector<std::uint8_t>(text.begin(), text.end()));
         EXPECT_TRUE(LoadItemDefinition("Defs/item.idf", definition));
         return CreateItemFromDefinition(&definition, name);
+    }
+
+    // A kit of 40 points taken out by the player, a mate of that health that far in his sight;
+    // null when the definition makes no kit.
+    FirstAidItem* TakeOutKit(float distance, int health)
+    {
+        mate = std::make_unique<Character>();
+        mate->LoadAnimationInfo();
+        mate->health = health;
+        mateDistance = distance;
+        auto* kit = dynamic_cast<FirstAidItem*>(Make("First Aid Kit", "FirstAid", "40\n\n"));
+        if (!kit)
+            return nullptr;
+        player->PickUpItem(kit, true);
+        player->SelectItem(kit);
+        return kit;
     }
 
     ItemDefinition definition;
@@ -118,15 +141,9 @@ TEST_F(PlainItemsTest, FirstAidHealsTheMateInReachOnce)
     } cases[] = {{30.0f, 50, true, 90}, {30.1f, 50, false, 50}, {10.0f, 100, false, 100}, {10.0f, 99, true, 100},
                  {10.0f, 0, false, 0}};
     for (const Case& c : cases) {
-        mate = std::make_unique<Character>();
-        mate->LoadAnimationInfo();
-        mate->health = c.health;
-        mateDistance = c.distance;
-        auto* kit = dynamic_cast<FirstAidItem*>(Make("First Aid Kit", "FirstAid", "40\n\n"));
+        FirstAidItem* kit = TakeOutKit(c.distance, c.health);
         ASSERT_NE(kit, nullptr);
         EXPECT_FLOAT_EQ(kit->healAmount, 40.0f);
-        player->PickUpItem(kit, true);
-        player->SelectItem(kit);
         EXPECT_EQ(kit->spent, c.spent) << c.distance << " " << c.health;
         EXPECT_EQ(mate->health, c.healed) << c.distance << " " << c.health;
         EXPECT_EQ(player->GetHeldItem(), sidearm);
@@ -145,6 +162,34 @@ TEST_F(PlainItemsTest, FirstAidHealsTheMateInReachOnce)
     player->SelectItem(kit);
     EXPECT_EQ(player->health, 70);
     delete kit;
+}
+
+// The kit tells the human who takes it out why it was not used, through the level's messages.
+TEST_F(PlainItemsTest, FirstAidTellsTheHumanWhyItWasNotUsedThroughTheLevelsMessages)
+{
+    struct Human : Character {
+        int GetController() override { return 0; }
+    };
+    player->DeleteInventory();
+    TakePlayer(std::make_unique<Human>());
+    const struct {
+        float distance;
+        int health;
+        std::vector<std::string> told;
+    } cases[] = {
+        {30.1f, 50, {"He is too far away to use the First Aid Kit on."}},
+        {10.0f, 100, {"No First Aid needed, Sir."}},
+        {10.0f, 50, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.distance);
+        items.told.clear();
+        FirstAidItem* kit = TakeOutKit(c.distance, c.health);
+        ASSERT_NE(kit, nullptr);
+        EXPECT_EQ(items.told, c.told);
+        if (kit->spent)
+            delete kit;
+    }
 }
 
 TEST_F(PlainItemsTest, MissionItemIsNeverHeldAndItsBlockNamesItsRecord)

@@ -23,7 +23,7 @@ namespace {
 
 class TankTest : public VehicleTest {
 protected:
-    struct FakeItems : NoLevelItems {
+    struct FakeItems : ScreenItems {
         explicit FakeItems(TankTest& test) : test(test) {}
         void AddProjectile(Bullet* b) override { test.fired.emplace_back(b); }
         TankTest& test;

@@ -30,7 +30,7 @@ public:
 
 class TruckLauncherTest : public ItemTest {
 protected:
-    struct FakeItems : NoLevelItems {
+    struct FakeItems : ScreenItems {
         explicit FakeItems(TruckLauncherTest& test) : test(test) {}
         void AddProjectile(Bullet* b) override { test.fired.emplace_back(b); }
         float CameraFar() override { return 400.0f; }

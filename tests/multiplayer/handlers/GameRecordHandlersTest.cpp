@@ -645,7 +645,7 @@ TEST_F(GameRecordHandlersTest, AMoveCalledOffChangesNoOrderOnTheMachinesThatHear
         call.bitLength = 16;
         call.senderIndex = kPlayerSlot;
         call.deliveredBy = by;
-        rpc::OnCMTP(call);
+        rpc::OnCMTP(call, Program().network->Server());
         EXPECT_EQ(member->order, OrderMoveToPoint);
     }
 }
