@@ -24,11 +24,6 @@ NetworkClient::~NetworkClient()
         Current() = nullptr;
 }
 
-NetworkClient* NetworkClient::Instance()
-{
-    return Current();
-}
-
 bool NetworkClient::IsConnected()
 {
     return Current() && Current()->client.IsConnected();

@@ -22,8 +22,7 @@ public:
     NetworkClient(const NetworkClient&) = delete;
     NetworkClient& operator=(const NetworkClient&) = delete;
 
-    // The program's client, or null while none lives.
-    static NetworkClient* Instance();
+    // Whether the program's client, if one lives, is connected.
     static bool IsConnected();
 
     // The server's port to reach and this client's own (0: any free one).
