@@ -251,7 +251,11 @@ bool Player::HandleAction(int action)
         if (kindHit == 1 && picked && picked->kind == SquadKind) {
             Player* soldier = AsPlayer(picked);
             if (soldier && soldier->order == OrderHoldPosition) {
+                // Pointing at a mate who holds releases him: he follows again, as the host's
+                // copy of him does once the follow record arrives.
                 Sound2D* follow = PlayerVoices::Pick2D(PlayerVoices::Follow, set);
+                soldier->order = OrderFollow;
+                soldier->SetOrder(OrderFollow);
                 if (soldier != current) {
                     if (auto* leader = dynamic_cast<AI*>(current))
                         soldier->JoinFormationOf(leader);

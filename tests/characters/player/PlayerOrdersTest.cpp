@@ -257,7 +257,7 @@ TEST_F(PlayerTest, AClientsCommandModeOrdersAndPointedOrdersReachTheHost)
     session.sent.clear();
     leader.HandleAction(27);
     EXPECT_EQ(soldiers(session.SentOf<protocol::FollowRecord>()), std::vector<std::uint16_t>{selected[0]});
-    members[1]->order = OrderFollow;
+    EXPECT_EQ(members[1]->order, OrderFollow); // he follows here as on the host, not only says so
     session.sent.clear();
     leader.HandleAction(27);
     EXPECT_EQ(soldiers(session.SentOf<protocol::HoldPositionRecord>()), std::vector<std::uint16_t>{selected[0]});
