@@ -57,6 +57,7 @@ bool KnifeItem::BeginUse(bool forced)
         return false;
     stabbing = true;
     sinceStab = 0.0f;
+    armsShowedStab = false;
     // Every machine replays the stab, so the sound is drawn from the generator they share.
     stabSoundIndex = int(randomMT() % 3u);
     if (Sound3D* sound = stabSounds[stabSoundIndex].get()) {
@@ -94,6 +95,7 @@ void KnifeItem::UpdateTransform(float elapsed)
     }
     // The use lasts while the stab animation plays.
     const bool animating = OwnerStillWorksIt();
+    armsShowedStab = armsShowedStab || animating;
     inUse = stabbing || animating;
     stabbing = false;
     WeaponItem::UpdateTransform(elapsed);

@@ -21,8 +21,9 @@ public:
     void Select() override;
     // The stab.
     bool BeginUse(bool forced) override;
-    // Whether an unforced stab would be taken now: not in use and the fire interval over.
-    bool IsReady() const { return !inUse && sinceStab >= fireInterval; }
+    // Whether an unforced stab would be taken now: not in use, and for an owner whose arms did not
+    // show the last stab (a dog bites on another channel) the fire interval over as well.
+    bool IsReady() const { return !inUse && (armsShowedStab || sinceStab >= fireInterval); }
     float GetSuitability(int targetKind, float distance) override
     {
         (void)distance;
@@ -39,9 +40,11 @@ public:
     int useHandle = -1;
 
 private:
-    // Seconds since the last stab: the next one waits the fire interval, whatever animation the
-    // owner stabs with (a dog bites on its hands' channel, not the stab channels).
+    // Seconds since the last stab. A soldier's stab lasts while his arms play it; an owner whose
+    // arms never play it (a dog bites on its hands' channel) would otherwise be free to stab again
+    // the very next frame, so he waits the fire interval instead.
     float sinceStab = 1.0e9f;
+    bool armsShowedStab = false;
     std::unique_ptr<Sound3D> stabSounds[3];
     std::unique_ptr<Sound3D> drawSound;
 };

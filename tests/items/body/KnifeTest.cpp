@@ -152,6 +152,49 @@ TEST_F(KnifeTest, KnifeFromItsDefinitionStabsOnce)
     EXPECT_TRUE(knife->BeginUse(false));
 }
 
+// A soldier's stab lasts while his body plays it (here a prone soldier's, on the prone firing
+// animation), and once it is done he may stab again at once; an owner whose body never shows the
+// stab (a dog biting on another channel) waits the fire interval, or he would stab every frame.
+TEST_F(KnifeTest, TheNextStabWaitsForTheStabToPlayOrWithoutItTheFireInterval)
+{
+    constexpr int kProneFiring = 61;
+    struct Case {
+        bool shown; // the owner's body plays the stab
+        bool readyOnceItIsOver;
+    };
+    for (const Case c : {Case{true, true}, Case{false, false}}) {
+        SCOPED_TRACE(c.shown ? "the body plays the stab" : "nothing plays it");
+        KnifeItem* knife = MakeKnife();
+        ASSERT_NE(knife, nullptr);
+        attacker->PickUpItem(knife, true);
+        attacker->SelectItem(knife);
+        AnimationController* body = attacker->GetAnimation();
+        ASSERT_NE(body, nullptr);
+        attacker->SetPostureImmediate(Character::Prone);
+        ASSERT_TRUE(knife->BeginUse(false));
+        if (c.shown) {
+            body->Request(0, kProneFiring);
+            body->Update(0.0f);
+            ASSERT_EQ(body->GetChannelAnimation(0), kProneFiring);
+        }
+        knife->UpdateTransform(0.02f);
+        knife->UpdateTransform(0.02f);
+        EXPECT_EQ(knife->IsInUse(), c.shown) << "the use lasts while the stab plays";
+        EXPECT_FALSE(knife->BeginUse(false));
+        body->Request(0, 0);
+        body->Update(0.0f);
+        ASSERT_NE(body->GetChannelAnimation(0), kProneFiring);
+        knife->UpdateTransform(0.02f);
+        EXPECT_FALSE(knife->IsInUse());
+        EXPECT_EQ(knife->IsReady(), c.readyOnceItIsOver);
+        EXPECT_EQ(knife->BeginUse(false), c.readyOnceItIsOver);
+        knife->UpdateTransform(0.6f);
+        knife->UpdateTransform(0.6f);
+        EXPECT_TRUE(knife->BeginUse(false)) << "past the fire interval every owner stabs again";
+        attacker->SetPostureImmediate(Character::Standing);
+    }
+}
+
 // Every machine replays a stab, so its sound is the next draw of the generator they share.
 TEST_F(KnifeTest, TheStabSoundIsTheSharedGeneratorsNextDraw)
 {
