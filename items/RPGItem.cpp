@@ -165,6 +165,9 @@ void RPGItem::UpdateTransform(float elapsed)
     }
     if (!owner) {
         Item::UpdateTransform(elapsed);
+        // Its carrier gone, the launch effect no longer runs with his model: it runs down here.
+        if (launchEffect)
+            launchEffect->UpdateTransform(elapsed);
         return;
     }
     noiseLevel = inUse ? noise : 0;

@@ -282,6 +282,36 @@ TEST_F(RocketTest, TheBackBlastAndTheLaunchEffectReachTheScreen)
     EXPECT_GE(drawn(), still + 2) << "the back blast and the launch effect are drawn with the launcher";
 }
 
+// The items outlive their carrier: a launch effect still in the air when the one who fired is
+// gone runs down with the launcher and goes once its particles have.
+TEST_F(RocketTest, ALaunchEffectRunsDownOnceItsCarrierIsGone)
+{
+    ItemDefinitionList definitions;
+    LoadItemDefinitionFolder(definitions, false);
+    std::unique_ptr<RPGItem> launcher(dynamic_cast<RPGItem*>(CreateItemFromDefinition(definitions.Find("RPG"), "RPG")));
+    ASSERT_NE(launcher, nullptr);
+    launcher->hasLaunchEffect = true;
+    launcher->launchOffset = Vector3(0.0f, 1.0f, 0.0f);
+    launcher->launchEffectFile = "GameData/fx/muzzleSmoke.par";
+    auto carrier = std::make_unique<Character>();
+    carrier->LoadAnimationInfo();
+    carrier->position = Vector3(100, 80, 20);
+    carrier->PickUpItem(launcher.get(), true);
+    carrier->SelectItem(launcher.get());
+    ASSERT_TRUE(launcher->BeginUse(false));
+    ASSERT_NE(launcher->GetLaunchEffect(), nullptr);
+    carrier.reset();
+    ASSERT_EQ(launcher->owner, nullptr);
+    const float ran = launcher->GetLaunchEffect()->GetTimeSinceStart();
+    launcher->UpdateTransform(0.1f);
+    ASSERT_NE(launcher->GetLaunchEffect(), nullptr);
+    EXPECT_GT(launcher->GetLaunchEffect()->GetTimeSinceStart(), ran) << "the effect runs without its carrier";
+    launcher->GetLaunchEffect()->emissionPaused = true;
+    for (int i = 0; i < 100 && launcher->GetLaunchEffect(); ++i)
+        launcher->UpdateTransform(0.1f);
+    EXPECT_EQ(launcher->GetLaunchEffect(), nullptr) << "and goes once its particles have";
+}
+
 namespace {
 
 // The launcher and the knife alike: a prone user whose body plays the prone firing animation still
