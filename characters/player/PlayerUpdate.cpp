@@ -573,8 +573,10 @@ void Player::UpdateJoining()
     float best = joinNearestSquad ? 625.0f : 3.4e38f;
     for (Character* other : RunningLevel::Scene().Characters()) {
         Player* leader = AsPlayer(other);
+        // The joiner takes his place in the leader's formation: a soldier leading none is no
+        // leader to join.
         if (!leader || leader == this || leader->GetController() == kComputer || leader->health <= 0 ||
-            !leader->squad || (leader->formationLink && !leader->LeadsFormation()))
+            !leader->squad || !leader->LeadsFormation())
             continue;
         const float d = (leader->position - position).LengthSquared();
         if (d < best) {

@@ -4,6 +4,7 @@
 #include <utility>
 #include <string>
 
+#include "characters/ai/Formation.h"
 #include "tests/characters/NamedWeapons.h"
 #include "tests/characters/player/PlayerFixture.h"
 
@@ -52,26 +53,40 @@ TEST_F(PlayerTest, MembersOnHoldFireWithin30UnitsOfASoldierShotAtReturnFire)
     EXPECT_EQ(notices, 1);
 }
 
+// A waiting soldier takes his place in the formation of the human leader he joins: one who leads
+// no formation is passed over.
 TEST_F(PlayerTest, ASoldierWaitingToJoinTakesTheNearestHumanLeaderWithin25Units)
 {
+    Formation::LoadDirectory("GameData/Formations");
     MakeSquad(1);
-    members[0]->SetTeam(4);
-    Player waiting(1, Player::kComputer, nullptr, nullptr, "GameData/Models/us01");
-    everyone.push_back(&waiting);
-    waiting.collides = waiting.gravity = false;
-    waiting.joinNearestSquad = 1;
-    waiting.SetPosition(30.0f, 0.0f, 0.0f);
-    waiting.Update(0.02f);
-    EXPECT_EQ(waiting.GetSquad(), nullptr);
-    EXPECT_EQ(waiting.fireMode, HoldFire);
+    Player& leader = *members[0];
+    leader.SetTeam(4);
+    for (const bool leads : {false, true}) {
+        SCOPED_TRACE(leads ? "the leader leads a formation" : "the leader leads none");
+        if (leads)
+            leader.SetFormation("Ranger File.for");
+        ASSERT_EQ(leader.LeadsFormation(), leads);
+        Player waiting(1, Player::kComputer, nullptr, nullptr, "GameData/Models/us01");
+        everyone.push_back(&waiting);
+        waiting.collides = waiting.gravity = false;
+        waiting.joinNearestSquad = 1;
+        waiting.SetPosition(30.0f, 0.0f, 0.0f);
+        waiting.Update(0.02f);
+        EXPECT_EQ(waiting.GetSquad(), nullptr);
+        EXPECT_EQ(waiting.fireMode, HoldFire);
 
-    waiting.SetPosition(20.0f, 0.0f, 0.0f);
-    waiting.Update(0.02f);
-    EXPECT_EQ(waiting.GetSquad(), roster.get());
-    EXPECT_EQ(waiting.team, 4);
-    EXPECT_EQ(waiting.joinNearestSquad, 0);
-    waiting.LeaveSquad();
-    everyone.pop_back();
+        waiting.SetPosition(20.0f, 0.0f, 0.0f);
+        waiting.Update(0.02f);
+        EXPECT_EQ(waiting.GetSquad(), leads ? roster.get() : nullptr);
+        if (leads) {
+            EXPECT_EQ(waiting.team, 4);
+            EXPECT_EQ(waiting.joinNearestSquad, 0);
+            EXPECT_EQ(waiting.GetFormationLeader(), &leader);
+            waiting.LeaveSquad();
+        }
+        everyone.pop_back();
+    }
+    leader.LeaveFormation();
 }
 
 TEST_F(PlayerTest, MembersTakeTheirStatesFromTheirOrders)
