@@ -665,6 +665,7 @@ void Player::UpdateSight(float elapsed)
     sensor.SetView(eye, rotation);
     const float range = GetWeaponRangeSquared();
     GameObject* ordered = fireMode == AttackOrderedTarget ? target.target : nullptr;
+    float strongestSight = 0.0f;
     for (Character* candidate : RunningLevel::Scene().Characters()) {
         if (!candidate || candidate == this || candidate->health <= 0 || (candidate->roles & Inactive))
             continue;
@@ -688,16 +689,10 @@ void Player::UpdateSight(float elapsed)
             }
             continue;
         }
-        StimulusSource record;
-        record.position = candidate->eyePosition;
-        record.visibility = candidate->visibility;
-        record.noise = candidate->noise;
-        record.size = candidate->size;
-        SenseResult result;
+        // A candidate is weighed on what the soldier has gathered so far, as every soldier's
+        // look does: a quiet enemy beside a loud one is noticed with him.
         const float alarmDistance = alarmTarget ? (alarmTarget->position - position).Length() : 0.0f;
-        Sense(candidate, record, d, alarmDistance, result);
-        if (result.sight + result.sound + result.third > 30.0f || candidate == target.target)
-            ConsiderTarget(candidate, Stimulus(result), d);
+        SenseObject(candidate, alarmDistance, false, strongestSight);
     }
     // A client's copies keep gathering: the host decides whom its members fight.
     if (!IsNetworkRemoteClient())

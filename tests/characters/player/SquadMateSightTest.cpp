@@ -198,3 +198,50 @@ TEST_F(SniperSquadTest, OnlyTheHostOrAGameAloneTakesTheMembersStimuli)
     }
     everyone.pop_back();
 }
+
+// A member weighs a candidate on all his sensor holds, as every soldier does, not on that
+// candidate's stimulus alone. On a client, whose copies keep what they gathered from look to
+// look, an enemy made out only faintly is weighed once a loud one (gone since) has filled the
+// member's ears; where each look's stimulus is taken, he is not.
+TEST_F(SniperSquadTest, AFaintEnemyIsWeighedOnWhatTheSensorHolds)
+{
+    Player& mate = Mate();
+    Soldier faint;
+    PlaceEnemy(faint, mate, 250.0f);
+    faint.visibility = 10.0f;
+    Soldier loud;
+    PlaceEnemy(loud, mate, -15.0f);
+    loud.noise = 100.0f;
+    struct Case {
+        bool client;
+        bool faintWeighed;
+    };
+    for (const Case c : {Case{false, false}, Case{true, true}}) {
+        SCOPED_TRACE(c.client ? "client" : "alone");
+        SessionFake session;
+        session.connected = c.client;
+        mate.sensor.TakeStimulus();
+        // A look with only the faint one: alone he is not enough.
+        everyone.push_back(&faint);
+        mate.target.Clear();
+        mate.sightTimer = 0.0f;
+        mate.Update(0.02f);
+        EXPECT_EQ(mate.target.target, nullptr);
+        everyone.pop_back();
+        // The loud one is heard, and goes.
+        everyone.push_back(&loud);
+        mate.sightTimer = 0.0f;
+        mate.Update(0.02f);
+        everyone.pop_back();
+        // The faint one again.
+        everyone.push_back(&faint);
+        mate.target.Clear();
+        mate.state = StateIdle;
+        mate.sightTimer = 0.0f;
+        mate.Update(0.02f);
+        EXPECT_EQ(mate.target.target == &faint, c.faintWeighed) << "rating " << mate.target.rating;
+        everyone.pop_back();
+        mate.target.Clear();
+        mate.state = StateIdle;
+    }
+}
