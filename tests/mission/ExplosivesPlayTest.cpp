@@ -769,6 +769,29 @@ TEST_F(ExplosivesSoundPlayTest, AStrikeEndsOnceItsLastBombHasSoundedAndTheNextCa
     EXPECT_EQ(ScheduledEventList::Count(), 1) << programrun::ReadFile("q3D.log");
 }
 
+// A bomb that has gone off lasts while its explosion is heard, but no longer than its charge: a
+// charge taken out of the level ends it at the next frame, its sound with it.
+TEST_F(ExplosivesSoundPlayTest, ABombThatHasGoneOffEndsWithItsCharge)
+{
+    Player* sapper = Sapper();
+    TimedChargeItem* timed = nullptr;
+    TimedBomb* bomb = nullptr;
+    ASSERT_NO_FATAL_FAILURE(PlaceTimedBomb(sapper, timed, bomb));
+    const auto ticking = [&] {
+        for (Bullet* projectile : mission->level.projectiles)
+            if (projectile == bomb && projectile->IsActive())
+                return true;
+        return false;
+    };
+    bomb->SetTimer(0.0f);
+    Turn();
+    ASSERT_FALSE(Loose(timed)) << "gone off";
+    ASSERT_TRUE(ticking()) << "its explosion is heard";
+    mission->DeleteItem(timed);
+    Turn();
+    EXPECT_FALSE(ticking());
+}
+
 // A sound of the game's own data that cannot be read stops the game with an error naming the
 // file and the sound system's reason: the charge's explosion and the radio's call alike.
 TEST_F(ExplosivesSoundPlayTest, AnOwnSoundThatCannotBeReadIsAnErrorNamingTheFileAndWhy)
