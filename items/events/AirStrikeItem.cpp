@@ -142,7 +142,7 @@ void AirStrikeItem::PlayRadio(std::unique_ptr<Sound3D>& sound, int& handle, cons
     if (!sound) {
         auto made = std::make_unique<Sound3D>();
         if (made->Create(Application::Instance()->GetSoundSystem(), path.c_str()) < 0)
-            throw q3DError("Can't load %s: %s", path.c_str(), "the sound could not be read");
+            throw q3DError("Can't load %s: %s", path.c_str(), made->GetErrorText());
         made->SetDistances(ProjectileReach(1000.0f), 100.0f, Sound::NoPlay);
         sound = std::move(made);
     }

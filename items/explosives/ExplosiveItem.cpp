@@ -226,10 +226,8 @@ bool ExplosiveItem::PlayExplosionSound()
         // shared generator stays in step.
         const std::string& name = parameters.sounds[std::uint32_t(randomMT()) % std::uint32_t(parameters.soundCount)];
         auto sound = std::make_unique<Sound3D>();
-        if (sound->Create(Application::Instance()->GetSoundSystem(), name.c_str()) < 0) {
-            LogToEngine("Can't load %s: %s", name.c_str(), sound->GetErrorText());
-            return false;
-        }
+        if (sound->Create(Application::Instance()->GetSoundSystem(), name.c_str()) < 0)
+            throw q3DError("Can't load %s: %s", name.c_str(), sound->GetErrorText());
         sound->SetDistances(ProjectileReach(), 100.0f, Sound::NoPlay);
         explosionSound = std::move(sound);
     }

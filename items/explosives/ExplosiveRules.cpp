@@ -40,9 +40,8 @@ ExplosiveParameters ParseExplosiveParameters(const std::vector<std::string>& lin
     p.placeSound = in.Next();
     p.particleEffect = in.Next();
     if (withTriggerRadius) {
+        // A negative radius measures as its size: only 0 asks for the exact box test.
         p.triggerRadius = FiniteDefinitionFloat(in.Next(), path, "trigger radius", float(kMaxRadius));
-        if (p.triggerRadius < 0.0f)
-            p.triggerRadius = 0.0f;
     }
     return p;
 }

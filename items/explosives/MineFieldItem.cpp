@@ -13,6 +13,7 @@
 #include "engine/core/LocalRandom.h"
 #include "engine/core/EngineLog.h"
 #include "engine/core/MathConstants.h"
+#include "engine/core/q3DError.h"
 #include "engine/mesh/qMesh.h"
 #include "items/ItemDefinition.h"
 #include "items/ItemServices.h"
@@ -245,14 +246,12 @@ void MineFieldItem::Blast()
         char path[300];
         std::snprintf(path, sizeof path, "%s_%02u.wav", soundBase.c_str(), unsigned(LocalRandom() % 3u + 1u));
         auto sound = std::make_unique<Sound3D>();
-        if (sound->Create(Application::Instance()->GetSoundSystem(), path) < 0) {
-            LogToEngine("Can't load %s: %s", path, sound->GetErrorText());
-        } else {
-            sound->SetDistances(ProjectileReach(), 100.0f, Sound::NoPlay);
-            sound->SetPosition(explosionPoint.x, explosionPoint.y, explosionPoint.z, Sound::NoPlay);
-            sound->Play();
-            explosionSound = std::move(sound);
-        }
+        if (sound->Create(Application::Instance()->GetSoundSystem(), path) < 0)
+            throw q3DError("Can't load %s: %s", path, sound->GetErrorText());
+        sound->SetDistances(ProjectileReach(), 100.0f, Sound::NoPlay);
+        sound->SetPosition(explosionPoint.x, explosionPoint.y, explosionPoint.z, Sound::NoPlay);
+        sound->Play();
+        explosionSound = std::move(sound);
     }
     StartGroundEffect("GameData/fx/GroundExp/GroundExp.par", explosionPoint);
     StartParticleEffect("GameData/fx/grenade_flak.par", explosionPoint, nullptr);

@@ -67,22 +67,24 @@ void TimedBomb::UpdateTransform(float elapsed)
     if (!active)
         return;
     Item* charge = FindItem(weaponID);
-    if (explosionSound) {
-        if (!explosionSound->IsPlaying(explosionHandle)) {
-            if (charge)
-                RunningLevel::Scene().DeleteItem(charge);
-            explosionSound.reset();
-            active = false;
-        }
+    // Once it has gone off the bomb lasts while its explosion is heard; the countdown below then
+    // neither beeps nor sets it off again.
+    if (explosionSound && !explosionSound->IsPlaying(explosionHandle)) {
+        if (charge)
+            RunningLevel::Scene().DeleteItem(charge);
+        explosionSound.reset();
+        active = false;
         return;
     }
     if (!charge) {
+        explosionSound.reset();
         active = false;
         return;
     }
     if (charge->owner) {
         if (!IsNetworkGame())
             LevelItemServices().Messages().ShowMessage(2000, "You deffused the bomb");
+        explosionSound.reset();
         active = false;
         return;
     }

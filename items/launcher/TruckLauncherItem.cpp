@@ -154,8 +154,6 @@ void TruckLauncherItem::Select()
     gunnerYaw = gunner->torsoYaw;
     gunnerPosture = gunner->posture;
     gunnerMoveMode = gunner->moveMode;
-    gunnerGravity = gunner->gravity;
-    gunnerCollides = gunner->collides;
     gunner->moveMode = kGunnerMoveMode;
     gunner->gravity = false;
     gunner->collides = false;
@@ -201,8 +199,10 @@ void TruckLauncherItem::Leave()
     gunner->pitch = gunnerPitch;
     gunner->torsoYaw = gunnerYaw;
     gunner->moveMode = gunnerMoveMode;
-    gunner->gravity = gunnerGravity;
-    gunner->collides = gunnerCollides;
+    // He walks again, whatever the flags were when he manned it: a game loaded at the launcher
+    // reads them as manning left them, cleared.
+    gunner->gravity = true;
+    gunner->collides = true;
     gunner->SetModelOrientation(Matrix3());
     if (gunner->posture != gunnerPosture)
         gunner->SetPostureImmediate(gunnerPosture);
@@ -290,15 +290,19 @@ void TruckLauncherItem::FollowCarrier()
 void TruckLauncherItem::UpdateTransform(float elapsed)
 {
     FollowCarrier();
+    // The reload runs on while nobody mans the launcher.
+    reloadTimer += elapsed;
     if (!manned || !gunner) {
         PlaceBody();
         Item::UpdateTransform(elapsed);
         return;
     }
+    // Whatever else set the gunner's body going, he is back at the launcher in its pose.
+    if (animationSet != -1)
+        gunner->SetAnimationSet(animationSet);
     if (gunner->currentAction != kManAction)
         gunner->StartAction(kManAction, false);
 
-    reloadTimer += elapsed;
     const float interval = GetFireInterval();
     if (reloadTimer < interval) {
         char text[48];

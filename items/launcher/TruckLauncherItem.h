@@ -87,8 +87,6 @@ public:
     float gunnerYaw = 0.0f;
     std::int32_t gunnerMoveMode = 0;
     std::int32_t gunnerPosture = 0;
-    bool gunnerGravity = false;
-    bool gunnerCollides = false;
     Quaternion bodyRotation;
     Vector3 bodyPosition;
     float reloadTimer = 0.0f;

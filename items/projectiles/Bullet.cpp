@@ -280,9 +280,12 @@ Bullet::Bullet(const Vector3& origin, const Vector3& rayDirection, float range, 
         if (victim && dc <= dw) {
             HitCharacter(victim, damage, characterHit, rayDirection, shooter, squadIndex);
             maxDistance = dc;
-        } else {
+        } else if (dw < kNoHit) {
             HitSurface(worldHit, damage, shooter, true);
             maxDistance = dw;
+        } else {
+            // An item let it through and nothing lies behind: it flies out to its range.
+            maxDistance = range;
         }
     };
     if (victim && dc <= dw && dc <= di) {

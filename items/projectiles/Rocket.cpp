@@ -87,11 +87,11 @@ void Rocket::Explode(MapObject* struck, const Vector3& struckPoint)
     char path[64];
     std::snprintf(path, sizeof path, "GameData/Items/RPG/rocket_boom%02d.wav", int(randomMT() & 1u) + 1);
     explosionSound = std::make_unique<Sound3D>();
-    if (explosionSound->Create(Application::Instance()->GetSoundSystem(), path) >= 0) {
-        explosionSound->SetDistances(ProjectileReach(), 100.0f, Sound::NoPlay);
-        explosionSound->SetPosition(at.x, at.y, at.z, Sound::NoPlay);
-        explosionHandle = explosionSound->Play();
-    }
+    if (explosionSound->Create(Application::Instance()->GetSoundSystem(), path) < 0)
+        throw q3DError("Can't load %s: %s", path, explosionSound->GetErrorText());
+    explosionSound->SetDistances(ProjectileReach(), 100.0f, Sound::NoPlay);
+    explosionSound->SetPosition(at.x, at.y, at.z, Sound::NoPlay);
+    explosionHandle = explosionSound->Play();
     if (flySound && flyHandle != -1)
         flySound->Stop(flyHandle);
     flyHandle = -1;

@@ -59,7 +59,7 @@ TEST(ExplosiveParameters, LinesAreReadCheckedAndClamped)
          1, 10, 20, 15, 0.0f, 0.0f, "a.wav", "fx.par"},
         {"count 7 reads three", {"7", "a", "b", "c", "1", "2", "3", "0", "p", "fx", "2"}, 3, 1, 2, 3, 0.0f, 2.0f, "c", "fx"},
         {"maximum below minimum", {"1", "a", "10", "5", "4", "0", "p", "fx", "1"}, 1, 10, 10, 4, 0.0f, 1.0f, "a", "fx"},
-        {"negative cone and radius", {"1", "a", "1", "2", "-9", "-1.5", "p", "fx", "-4"}, 1, 1, 2, 0, 0.0f, 0.0f, "a", "fx"},
+        {"negative cone and radius", {"1", "a", "1", "2", "-9", "-1.5", "p", "fx", "-4"}, 1, 1, 2, 0, 0.0f, -4.0f, "a", "fx"},
         {"a number that is not one", {"1", "a", "1", "2", "3", "nan", "p", "fx", "5"}, 1, 1, 2, 3, 0.0f, 5.0f, "a", "fx"},
         {"lines missing", {"1"}, 1, 0, 0, 0, 0.0f, 0.0f, "", ""},
     };

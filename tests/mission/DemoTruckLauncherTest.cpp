@@ -124,4 +124,43 @@ TEST_F(DemoLevelTest, AGameSavedWhileMannedLoadsWithTheGunnerAtHisLauncherLookin
     EXPECT_FALSE(launcher->IsManned());
     EXPECT_EQ(leader->viewMode, 1);
     EXPECT_LT((leader->position - before).Length(), 0.01f);
+    // He walks on the ground again: he falls and bumps into things.
+    EXPECT_TRUE(leader->gravity);
+    EXPECT_TRUE(leader->collides);
+}
+
+// The reload runs on while the launcher stands unmanned, and a gunner whose body something else
+// set going is put back in the launcher's pose at the next frame.
+TEST_F(DemoLevelTest, TheLauncherReloadsUnmannedAndKeepsItsGunnerInItsPose)
+{
+    MissionState* mission = Load(1);
+    auto* launcher = NamedItem<TruckLauncherItem>(mission, "Truck Launcher");
+    Character* leader = mission->roster.controlledCharacter;
+    ASSERT_TRUE(launcher && leader);
+    const int key = Options::Instance()->GetKeyForAction(14);
+
+    ASSERT_TRUE(mission->squads.PickUpFlag(launcher, leader, false));
+    ASSERT_TRUE(launcher->BeginUse(false));
+    launcher->EndUse();
+    EXPECT_FALSE(launcher->OnKeyDown(key));
+    ASSERT_FALSE(launcher->IsManned());
+    const int frames = int(launcher->GetFireInterval() / frame) + 3;
+    for (int step = 0; step < frames; ++step) {
+        Step(mission);
+        // As the mission's frame runs the loose items that hang under no node of the scene.
+        for (CarriedItem* item : std::vector<CarriedItem*>(mission->level.looseItems))
+            if (item && !item->GetParent())
+                item->Update(frame);
+    }
+    ASSERT_TRUE(mission->squads.PickUpFlag(launcher, leader, false));
+    EXPECT_TRUE(launcher->BeginUse(false)) << "reloaded while it stood unmanned";
+    launcher->EndUse();
+
+    ASSERT_NE(launcher->animationSet, -1);
+    const int other = launcher->animationSet == 0 ? 1 : 0;
+    leader->SetAnimationSet(other);
+    ASSERT_EQ(leader->GetAnimationSet(), other);
+    Step(mission);
+    EXPECT_EQ(leader->GetAnimationSet(), launcher->animationSet);
+    EXPECT_EQ(leader->currentAction, 33);
 }

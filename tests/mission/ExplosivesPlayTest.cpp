@@ -18,6 +18,7 @@
 #include "items/ItemModelCache.h"
 #include "items/ItemServices.h"
 #include "items/events/AirStrike.h"
+#include "engine/core/q3DError.h"
 #include "items/events/AirStrikeItem.h"
 #include "items/events/ScheduledEvent.h"
 #include "items/explosives/ChargeItems.h"
@@ -46,6 +47,7 @@
 #include <vector>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace {
@@ -109,6 +111,20 @@ protected:
     {
         const auto& loose = mission->level.looseItems;
         return std::find(loose.begin(), loose.end(), item) != loose.end();
+    }
+
+    // The sapper places his timed charge: the charge lies in the world and its bomb ticks.
+    void PlaceTimedBomb(Player* sapper, TimedChargeItem*& timed, TimedBomb*& bomb)
+    {
+        ASSERT_NE(sapper, nullptr);
+        timed = Carried<TimedChargeItem>(sapper);
+        ASSERT_NE(timed, nullptr);
+        sapper->SelectItem(timed);
+        timed->BeginUse(false);
+        for (Bullet* projectile : mission->level.projectiles)
+            if (auto* found = dynamic_cast<TimedBomb*>(projectile); found && found->IsActive())
+                bomb = found;
+        ASSERT_NE(bomb, nullptr);
     }
 
     // The squad's second member, who carries the timed charge; null without one.
@@ -447,16 +463,9 @@ TEST_F(ExplosivesPlayTest, ABombWithoutAPlacerReachesFiftyUnits)
 {
     Squad* squad = mission->roster.localSquad;
     Player* sapper = Sapper();
-    ASSERT_NE(sapper, nullptr);
-    auto* timed = Carried<TimedChargeItem>(sapper);
-    ASSERT_NE(timed, nullptr);
-    sapper->SelectItem(timed);
-    timed->BeginUse(false);
+    TimedChargeItem* timed = nullptr;
     TimedBomb* bomb = nullptr;
-    for (Bullet* projectile : mission->level.projectiles)
-        if (auto* found = dynamic_cast<TimedBomb*>(projectile); found && found->IsActive())
-            bomb = found;
-    ASSERT_NE(bomb, nullptr);
+    ASSERT_NO_FATAL_FAILURE(PlaceTimedBomb(sapper, timed, bomb));
     bomb->SetPlacer(0xFFFF);
     bomb->SetTimer(30.0f); // time to stand the two where the blast sees them
     // The charge lies on the ground, where the sapper's walk left him: a rise of the ground
@@ -758,4 +767,69 @@ TEST_F(ExplosivesSoundPlayTest, AStrikeEndsOnceItsLastBombHasSoundedAndTheNextCa
         Turn();
     CallStrike(leader, radio);
     EXPECT_EQ(ScheduledEventList::Count(), 1) << programrun::ReadFile("q3D.log");
+}
+
+// A bomb that has gone off lasts while its explosion is heard, but no longer than its charge: a
+// charge taken out of the level ends it at the next frame, its sound with it.
+TEST_F(ExplosivesSoundPlayTest, ABombThatHasGoneOffEndsWithItsCharge)
+{
+    Player* sapper = Sapper();
+    TimedChargeItem* timed = nullptr;
+    TimedBomb* bomb = nullptr;
+    ASSERT_NO_FATAL_FAILURE(PlaceTimedBomb(sapper, timed, bomb));
+    const auto ticking = [&] {
+        for (Bullet* projectile : mission->level.projectiles)
+            if (projectile == bomb && projectile->IsActive())
+                return true;
+        return false;
+    };
+    bomb->SetTimer(0.0f);
+    Turn();
+    ASSERT_FALSE(Loose(timed)) << "gone off";
+    ASSERT_TRUE(ticking()) << "its explosion is heard";
+    mission->DeleteItem(timed);
+    Turn();
+    EXPECT_FALSE(ticking());
+}
+
+// A sound of the game's own data that cannot be read stops the game with an error naming the
+// file and the sound system's reason: the charge's explosion and the radio's call alike.
+TEST_F(ExplosivesSoundPlayTest, AnOwnSoundThatCannotBeReadIsAnErrorNamingTheFileAndWhy)
+{
+    ASSERT_NE(Application::Instance()->GetSoundSystem(), nullptr);
+    Player* leader = mission->roster.localSquad->GetLeader();
+    auto* charge = Carried<RemoteExplosiveItem>(leader);
+    auto* radio = Carried<AirStrikeItem>(leader);
+    ASSERT_TRUE(charge && radio);
+    const struct {
+        const char* what;
+        std::string missing;
+        std::function<void()> use;
+    } cases[] = {
+        {"the charge's explosion", "GameData/Items/C4/NoSuchBlast.wav",
+         [&] {
+             auto& parameters = const_cast<ExplosiveParameters&>(charge->Parameters());
+             parameters.soundCount = 1;
+             parameters.sounds[0] = "GameData/Items/C4/NoSuchBlast.wav";
+             charge->Detonate(false);
+         }},
+        {"the radio's call", "GameData/Items/Radio/NoSuchCall.wav",
+         [&] {
+             radio->lines.radioSound = "GameData/Items/Radio/NoSuchCall.wav";
+             radio->Select();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.use();
+            ADD_FAILURE() << "no error";
+        } catch (const q3DError& error) {
+            const std::string text = error.GetText();
+            const std::string head = "Can't load " + c.missing + ": ";
+            EXPECT_EQ(text.rfind(head, 0), 0u) << text;
+            EXPECT_GT(text.size(), head.size()) << "the reason is given";
+            EXPECT_EQ(text.find("the sound could not be read"), std::string::npos) << text;
+        }
+    }
 }

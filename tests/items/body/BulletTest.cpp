@@ -123,6 +123,7 @@ TEST_F(BulletTest, NearestTargetTakesTheShotAndTiesGoToTheCharacterThenTheItem)
         {10.0f, 10.0f, true, true, 0, 10.0f},   // tie: the character
         {-1.0f, 15.0f, true, false, 1, 15.0f},  // only the item
         {150.0f, -1.0f, true, false, 0, 100.0f}, // beyond the range: flies to the range
+        {-1.0f, 15.0f, false, false, 1, 100.0f}, // the item lets it through to nothing: the range
     };
     for (const Case& c : cases) {
         victim->health = 100;
@@ -137,6 +138,9 @@ TEST_F(BulletTest, NearestTargetTakesTheShotAndTiesGoToTheCharacterThenTheItem)
         EXPECT_TRUE(shot.active);
         EXPECT_GE(shot.travelled, 0.0f);
         EXPECT_LT(shot.travelled, 5.0f);
+        // A second of flight (300 units) takes every tracer past its end.
+        shot.UpdateTransform(1.0f);
+        EXPECT_FALSE(shot.active) << c.characterAt << " " << c.itemAt;
     }
 }
 
