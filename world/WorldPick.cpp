@@ -80,6 +80,10 @@ bool World::PickTerrain(HitResult& ray, PickResult* out, float maxDistance, Pick
     PickResult& result = out ? *out : local;
     result.Clear();
     maxDistance = ResolvePickDistance(maxDistance);
+    // The terrain's triangles are in world space: a filter that carries hits through the device's
+    // world transform must not see what the last object pick or draw left there.
+    if (filter && device)
+        device->SetWorldTransform(&kIdentityMatrix4);
     TerrainCellHit best;
     // A hit at exactly the max distance counts.
     best.distance = std::nextafter(maxDistance, std::numeric_limits<float>::infinity());

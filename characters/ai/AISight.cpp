@@ -289,10 +289,10 @@ void AI::Sense(GameObject* source, const StimulusSource& record, float squaredDi
             if (sourceCharacter && squaredDistance > 22500.0f) {
                 CarriedItem* held = sourceCharacter->GetHeldItem();
                 factors.soundFactor = held ? float(held->noiseLevel) / record.noise : 0.0f;
+                // Rain muffles what is heard of a soldier from afar: the noise of what he holds.
+                if (factors.soundFactor > 0.0f && RunningLevel::AI().PrecipitationKind() == 1)
+                    factors.soundFactor *= 0.8f;
             }
-            // Rain muffles every sound, near or far.
-            if (factors.soundFactor > 0.0f && RunningLevel::AI().PrecipitationKind() == 1)
-                factors.soundFactor *= 0.8f;
         }
         if (alarmTarget && factors.soundFactor > 0.0f)
             factors.soundFactor *= alarmDistance <= 20.0f ? 0.5f : 0.5f + 0.5f * (1.0f - 20.0f / alarmDistance);

@@ -353,9 +353,10 @@ void Character::UpdateBurning(float t)
             if (health < 1)
                 continue;
             burnDamage = 1;
-            if (OnHit(2, position, Vector3(), nullptr, burnerID, 0, "Fire")) {
-                if (!IsNetworkGame())
-                    RunningLevel::Statistics().CountFireKill(burnerID);
+            // In a network game the fatal tick only reports the death: the body stays up until
+            // the report comes back with its own death action.
+            if (OnHit(2, position, Vector3(), nullptr, burnerID, 0, "Fire") && !IsNetworkGame()) {
+                RunningLevel::Statistics().CountFireKill(burnerID);
                 StartAction(22, true);
             }
         }

@@ -235,9 +235,12 @@ bool Character::Draw(Device* dev)
                        (current[2] + worldLight[2] * 0.5f) * 0.5f);
     }
 
-    // 4. The held item.
-    if (drawHeldItem && heldItem)
+    // 4. The held item, in the light the character stands in.
+    if (drawHeldItem && heldItem) {
+        dev->SetAmbient(ambient);
         heldItem->Draw(dev);
+        dev->SetAmbient(ambientBefore);
+    }
 
     // 7. The squad's selection marker in the command view.
     if (Character* player = RunningLevel::Scene().CurrentPlayer(); player && player->viewMode == 2)

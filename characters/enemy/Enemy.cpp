@@ -468,6 +468,9 @@ bool Enemy::Draw(Device* device)
         HideBody();
         return false;
     }
+    // One the squad aims at is drawn whole wherever the camera looks: his pose and flames stay
+    // current for the shots that follow him.
+    noCulling = targetedBySquad;
     const bool drawn = Character::Draw(device);
     if (RunningLevel::Enemies().IsSensorDebug() && health > 0 && sensor.sightRange > 0.0f)
         DrawViewConeDebug(device, sensor);

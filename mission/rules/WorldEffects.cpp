@@ -30,21 +30,12 @@
 namespace {
 
 // The vehicle whose armour stands between a blast and the character: the one he drives or rides
-// in, or his squad leader's that he was seated in with him; null for none or a wreck.
+// in (his squad leader's when seated with him); null for none or a wreck.
 PassengerVehicleItem* Shelter(MissionVehicles& vehicles, const Character& character)
 {
     if (!character.IsRiding())
         return nullptr;
     PassengerVehicleItem* vehicle = vehicles.RidingVehicle(&character);
-    // A squad seated with its leader rides outside the rider list.
-    for (PassengerVehicleItem* candidate : vehicles.All())
-        for (int i = 0; !vehicle && candidate->owner; ++i) {
-            Character* member = vehicles.SquadMember(candidate->owner, i);
-            if (!member)
-                break;
-            if (member == &character)
-                vehicle = candidate;
-        }
     return vehicle && !vehicle->IsDestroyed() ? vehicle : nullptr;
 }
 

@@ -60,6 +60,14 @@ std::string VehicleFileOf(const MapObject* object, bool* tank = nullptr)
     return {};
 }
 
+// The squad of the soldier a player steers, on this machine or another's; the computer's soldiers
+// lead none.
+const SquadRoster* LedSquad(Character* leader)
+{
+    auto* player = dynamic_cast<Player*>(leader);
+    return player != nullptr && player->GetController() != Player::kComputer ? player->GetSquad() : nullptr;
+}
+
 } // namespace
 
 MissionVehicles::MissionVehicles(MissionLevel& level, MissionRoster& roster, MissionSquads& squads, MissionAudio& audio,
@@ -219,7 +227,8 @@ void MissionVehicles::PutEveryoneOut()
 
 void MissionVehicles::TakeOut(Character& character)
 {
-    PassengerVehicleItem* vehicle = RidingVehicle(&character);
+    // One seated with his leader leaves with him.
+    PassengerVehicleItem* vehicle = SeatedVehicle(&character);
     if (vehicle == nullptr) {
         return;
     }
@@ -254,7 +263,7 @@ PassengerVehicleItem* MissionVehicles::ForObject(const MapObject* object) const
     return nullptr;
 }
 
-PassengerVehicleItem* MissionVehicles::RidingVehicle(const Character* character) const
+PassengerVehicleItem* MissionVehicles::SeatedVehicle(const Character* character) const
 {
     if (character == nullptr) {
         return nullptr;
@@ -262,6 +271,37 @@ PassengerVehicleItem* MissionVehicles::RidingVehicle(const Character* character)
     for (PassengerVehicleItem* vehicle : All()) {
         if (vehicle->IsAboard(const_cast<Character*>(character))) {
             return vehicle;
+        }
+    }
+    return nullptr;
+}
+
+PassengerVehicleItem* MissionVehicles::RidingVehicle(const Character* character) const
+{
+    if (PassengerVehicleItem* own = SeatedVehicle(character)) {
+        return own;
+    }
+    if (character == nullptr || !character->IsRiding()) {
+        return nullptr;
+    }
+    // A squad seated with its leader rides outside the rider list: his vehicle is theirs.
+    for (PassengerVehicleItem* vehicle : All()) {
+        std::vector<Character*> aboard;
+        if (vehicle->owner != nullptr) {
+            aboard.push_back(vehicle->owner);
+        }
+        for (std::uint16_t id : vehicle->Passengers()) {
+            if (auto* rider = dynamic_cast<Character*>(GameObject::GetByID(std::int16_t(id)))) {
+                aboard.push_back(rider);
+            }
+        }
+        for (Character* leader : aboard) {
+            const SquadRoster* squad = LedSquad(leader);
+            for (int i = 0; squad != nullptr && i < squad->GetMemberCount(); ++i) {
+                if (squad->GetMember(i) == character) {
+                    return vehicle;
+                }
+            }
         }
     }
     return nullptr;
@@ -392,10 +432,7 @@ int MissionVehicles::VehiclePropID(MapObject* object)
 
 Character* MissionVehicles::SquadMember(Character* leader, int index)
 {
-    // The squad of the soldier a player steers, on this machine or another's; the computer's
-    // soldiers lead none.
-    auto* player = dynamic_cast<Player*>(leader);
-    const SquadRoster* squad = player != nullptr && player->GetController() != Player::kComputer ? player->GetSquad() : nullptr;
+    const SquadRoster* squad = LedSquad(leader);
     if (squad == nullptr || index < 0 || index >= squad->GetMemberCount()) {
         return nullptr;
     }

@@ -55,8 +55,11 @@ public:
     void RecountSeats();
     // The vehicle whose placeholder is the object, null for none.
     PassengerVehicleItem* ForObject(const MapObject* object) const;
-    // The vehicle a character drives or rides in, null for none.
+    // The vehicle a character drives or rides in, null for none: his own seat's, else, for a squad
+    // member seated with his leader, the leader's.
     PassengerVehicleItem* RidingVehicle(const Character* character) const;
+    // The vehicle a character drives or whose rider list holds him, null for none.
+    PassengerVehicleItem* SeatedVehicle(const Character* character) const;
     // The use action on a vehicle's placeholder: the character drives it when nobody does, else
     // rides when a seat is free, the driver is of his team and the vehicle goes slower than one
     // may get out; one already in a vehicle stays there. True when it got in.

@@ -114,3 +114,48 @@ TEST_F(DemoLevelTest, AnothersBlastReachesTheRidersThroughTheVehiclesTroopProtec
             EXPECT_LT(leader->health, leaderHealth) << "a wreck shields nobody";
     }
 }
+
+TEST_F(DemoLevelTest, TheLeadersMatesSeatedWithHimAreHitThroughHisVehiclesTroopProtection)
+{
+    MissionState* mission = Load(1);
+    auto* car = NamedVehicle<PassengerVehicleItem>(mission, "Demo Car");
+    Player* leader = mission->roster.localSquad->GetMember(0);
+    ASSERT_TRUE(car && leader);
+    ASSERT_TRUE(mission->level.vehicles->Enter(*car, *leader));
+    for (int frame = 0; frame < 10; ++frame)
+        car->Update(DemoLevelTest::frame);
+    std::vector<Player*> mates;
+    for (int i = 1; i < mission->roster.localSquad->GetMemberCount(); ++i)
+        if (Player* member = mission->roster.localSquad->GetMember(i); member && member->IsRiding())
+            mates.push_back(member);
+    ASSERT_FALSE(mates.empty()) << "the squad sits in the car with its leader";
+    const float kept = 1.0f - car->GetTroopProtection() * 0.01f;
+    ASSERT_LT(kept, 1.0f);
+
+    struct Case {
+        const char* name;
+        bool leaderOut;
+        bool sheltered;
+    };
+    const Case cases[] = {
+        {"seated in the car its leader drives", false, true},
+        {"on foot once the leader got out", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.leaderOut) {
+            mission->level.vehicles->TakeOut(*leader);
+            ASSERT_EQ(car->owner, nullptr);
+        }
+        for (Player* mate : mates) {
+            ASSERT_EQ(mate->IsRiding(), c.sheltered);
+            EXPECT_EQ(mission->level.vehicles->RidingVehicle(mate), c.sheltered ? car : nullptr);
+            mate->health = 100;
+            const int amount = 50;
+            const int scaled = mate->ScaleDamage(amount);
+            mate->TakeDamage(amount, mate->position, Vector3(0.0f, 0.0f, 1.0f), nullptr, -1, -1, false);
+            const int expected = c.sheltered ? int(kept * float(scaled)) : scaled;
+            EXPECT_EQ(100 - mate->health, expected);
+        }
+    }
+}

@@ -92,3 +92,50 @@ TEST_F(MapObjectFloorTest, AKitDroppedOnARaisedFloorRestsOnItAndAnEnemyKeptOnThe
             << enemy->swimming;
     }
 }
+
+TEST_F(MapObjectFloorTest, ASoldierLyingOnARaisedFloorLiesAlongItNotAlongTheTerrainBelow)
+{
+    MissionState* mission = Load(3);
+    World& world = *mission->level.world;
+    // A flat top at least two units above the terrain, with a heading along which it runs four
+    // units either way of its middle while the terrain below climbs or falls.
+    Vector3 at;
+    float yaw = 0.0f;
+    bool found = false;
+    for (MapObject* object = world.GetFirstObject(); object && !found; object = object->next) {
+        if (object->hidden)
+            continue;
+        const Vector3 centre = object->GetPosition();
+        const float top = world.GetObjectBelow(centre + Vector3(0.0f, 300.0f, 0.0f), nullptr, nullptr);
+        if (!std::isfinite(top) || std::fabs(top) > 1.0e30f || top - world.GetTerrainHeightSmooth(centre) < 2.0f)
+            continue;
+        for (int turn = 0; turn < 8 && !found; ++turn) {
+            const float angle = 0.7853982f * float(turn);
+            const Vector3 along(std::sin(angle) * 4.0f, 0.0f, std::cos(angle) * 4.0f);
+            bool flat = true;
+            for (const Vector3& end : {centre + along, centre - along}) {
+                const float there = world.GetObjectBelow(end + Vector3(0.0f, 300.0f, 0.0f), nullptr, nullptr);
+                flat = flat && std::fabs(there - top) < 0.001f;
+            }
+            const float climb = world.GetTerrainHeightSmooth(centre + along) - world.GetTerrainHeightSmooth(centre - along);
+            if (flat && std::fabs(climb) > 0.05f) {
+                at = Vector3(centre.x, top, centre.z);
+                yaw = angle;
+                found = true;
+            }
+        }
+    }
+    ASSERT_TRUE(found) << "the demo map has a raised floor over sloping ground";
+
+    Player* soldier = mission->roster.localSquad->GetMember(0);
+    soldier->SetPostureImmediate(Character::Prone);
+    soldier->SetYaw(yaw);
+    soldier->SetPosition(at.x, at.y + soldier->radii.y, at.z);
+    soldier->PlaceAt(at.x, at.y + soldier->radii.y, at.z);
+    soldier->UpdateAnimationState(frame, true);
+    EXPECT_EQ(soldier->posture, int(Character::Prone));
+    const Matrix3& tilt = soldier->GetBodyNode()->rotation;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(tilt(r, c), r == c ? 1.0f : 0.0f, 1e-4f) << "row " << r << " column " << c;
+}

@@ -83,4 +83,13 @@ TEST_F(RiderSightTest, ARiderIsSeenThroughTheCarHeSitsIn)
     EXPECT_EQ(SightFactor(*observer, eye, *rider, riderEye), 0.0f) << "the eye lies outside the car's model";
     mission->links.ridingVehicleObject = riding;
     EXPECT_GT(SightFactor(*observer, eye, *rider, riderEye), 0.5f);
+
+    // A mate seated with his leader rides outside the car's rider list; the car is his all the same.
+    Player* mate = nullptr;
+    for (int i = 1; i < mission->roster.localSquad->GetMemberCount() && !mate; ++i)
+        if (Player* member = mission->roster.localSquad->GetMember(i); member->IsRiding())
+            mate = member;
+    ASSERT_NE(mate, nullptr) << "the squad sits in the car with its leader";
+    EXPECT_EQ(riding(mate), shell);
+    EXPECT_GT(SightFactor(*observer, eye, *mate, riderEye), 0.5f) << "the mate's car hides him";
 }

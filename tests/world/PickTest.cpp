@@ -217,3 +217,51 @@ TEST_F(PickTest, TerrainAndObjectPicksAloneAgreeWithTheSlowHalves)
 }
 
 } // namespace
+
+namespace {
+
+// A filter that, as the AI's sight line does, carries each hit through the device's world
+// transform and lets only those nearer than the reach stop the ray.
+Device* transformDevice = nullptr;
+float filterReach = 0.0f;
+
+bool NearerThanReach(D3DPrim*, HitResult& hit, int*, int*, int*)
+{
+    Matrix4 world;
+    transformDevice->GetWorldTransform(&world);
+    return world.TransformPoint(hit.hitPoint).DistanceSquared(world.TransformPoint(hit.origin)) <
+           filterReach * filterReach;
+}
+
+} // namespace
+
+// Whatever transform a draw or an object pick left on the device, the terrain's hits reach the
+// filter in world space.
+TEST_F(PickTest, AFilterSeesTerrainHitsInWorldSpaceWhateverTransformTheDeviceHolds)
+{
+    Load(Terrain());
+    transformDevice = device;
+    struct Case {
+        const char* name;
+        float scale;
+    };
+    const Case cases[] = {{"identity", 1.0f}, {"an object scaled 4 times", 4.0f}, {"one scaled a quarter", 0.25f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Matrix4 left;
+        left.MakeScale(c.scale, c.scale, c.scale);
+        device->SetWorldTransform(&left);
+        const Vector3 from(35.0f, 200.0f, -45.0f);
+        const float ground = world->GetTerrainHeightSmooth(from);
+        filterReach = from.y - ground + 1.0f;
+        HitResult ray;
+        ray.Clear();
+        ray.origin = from;
+        ray.direction = Vector3(0.0f, -1.0f, 0.0f);
+        PickResult hit;
+        ASSERT_TRUE(world->Pick(ray, &hit, kNoHit, NearerThanReach));
+        EXPECT_NEAR(hit.distance, from.y - ground, 0.01f);
+        EXPECT_EQ(hit.object, nullptr);
+    }
+    transformDevice = nullptr;
+}

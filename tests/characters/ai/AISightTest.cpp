@@ -290,7 +290,7 @@ TEST_F(AISightTest, BeyondOneHundredFiftyUnitsOnlyTheHeldItemsNoiseIsHeard)
     source.DropItem(&rifle, source.position);
 }
 
-TEST_F(AISightTest, RainMufflesNearSoundsAsMuchAsFarOnes)
+TEST_F(AISightTest, RainMufflesOnlyWhatIsHeardOfASoldierBeyondOneHundredFiftyUnits)
 {
     CarriedItem rifle;
     rifle.noiseLevel = 50;
@@ -300,18 +300,21 @@ TEST_F(AISightTest, RainMufflesNearSoundsAsMuchAsFarOnes)
     struct Case {
         float distance;
         int precipitation;
+        bool soldier; // else a sound of no one (a blast, an alarm)
         float heard;
     };
-    const Case cases[] = {{100.0f, 0, 50.0f}, {100.0f, 1, 40.0f}, {200.0f, 0, 50.0f}, {200.0f, 1, 40.0f},
-                          {100.0f, 2, 50.0f}};
+    const Case cases[] = {{100.0f, 0, true, 50.0f},  {100.0f, 1, true, 50.0f},  {200.0f, 0, true, 50.0f},
+                          {200.0f, 1, true, 40.0f},  {200.0f, 2, true, 50.0f},  {100.0f, 2, true, 50.0f},
+                          {200.0f, 1, false, 50.0f}, {100.0f, 1, false, 50.0f}};
     for (const Case& c : cases) {
         level.precipitation = c.precipitation;
         StimulusSource record;
         record.position = Vector3(0, 0, c.distance);
         record.noise = 50.0f;
         SenseResult result;
-        observer.Sense(&source, record, c.distance * c.distance, 0.0f, result);
-        EXPECT_FLOAT_EQ(result.sound, c.heard) << c.distance << " units, precipitation " << c.precipitation;
+        observer.Sense(c.soldier ? &source : nullptr, record, c.distance * c.distance, 0.0f, result);
+        EXPECT_FLOAT_EQ(result.sound, c.heard)
+            << c.distance << " units, precipitation " << c.precipitation << (c.soldier ? ", a soldier" : ", no one");
     }
     source.DropItem(&rifle, source.position);
 }

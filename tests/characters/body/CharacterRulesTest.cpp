@@ -445,11 +445,34 @@ TEST_F(CharacterRulesTest, ANetworkedGameReportsDamageAndDeathsAndKeepsTheRespaw
     EXPECT_FALSE(c.IsTargetable()) << "dead";
     c.SetLives(0);
     EXPECT_FALSE(c.IsAboutToRespawn()) << "no life left";
+
+    // A fatal tick of fire only reports the death: the body stays up for the report's own action.
+    const int reportsBefore = session->deathReports;
+    Character burning;
+    burning.LoadAnimationInfo();
+    burning.StartAction(0, true);
+    burning.health = 2;
+    burning.SetOnFire(10.0f, 7);
+    for (int frame = 0; frame < 30 && session->deathReports == reportsBefore; ++frame)
+        burning.Update(0.05f);
+    EXPECT_EQ(session->deathReports, reportsBefore + 1);
+    EXPECT_EQ(burning.health, 1) << "alive until the host's report";
+    EXPECT_NE(burning.currentAction, 22) << "no collapse before the report";
     session.reset();
 
     Character offline;
     offline.Die(false, 3, 0, "Rifle");
     EXPECT_FALSE(offline.IsAboutToRespawn()) << "only a networked death sets a respawn time";
+
+    Character burnt;
+    burnt.LoadAnimationInfo();
+    burnt.StartAction(0, true);
+    burnt.health = 2;
+    burnt.SetOnFire(10.0f, 7);
+    for (int frame = 0; frame < 30 && burnt.health > 0; ++frame)
+        burnt.Update(0.05f);
+    EXPECT_LE(burnt.health, 0);
+    EXPECT_EQ(burnt.currentAction, 22) << "alone, the fire's last tick collapses the body";
 }
 
 TEST_F(CharacterRulesTest, TheLivingAreTargetableUnlessInactive)

@@ -10,6 +10,7 @@
 #include "app/framework/Options.h"
 #include "characters/body/AnimationCache.h"
 #include "characters/body/AnimationController.h"
+#include "characters/objects/CarriedItem.h"
 #include "tests/support/WorldStandIn.h"
 #include "engine/animation/AnimatedModel.h"
 #include "engine/camera/Camera.h"
@@ -491,4 +492,47 @@ TEST_F(CharacterWorldTest, ASoldierPutBackFromBelowTheWorldLandsUnhurt)
         EXPECT_EQ(c.health, 100) << "frame step " << k.step;
         EXPECT_NEAR(c.position.y - c.radii.y, GroundUnder(c), 1.0f) << "frame step " << k.step << ": on the ground";
     }
+}
+
+namespace {
+
+// A held item that keeps the device's ambient colour it is drawn in.
+class AmbientRecordingItem : public CarriedItem {
+public:
+    void Draw(Device* device) override
+    {
+        drawn = true;
+        device->GetAmbient(&ambient);
+    }
+    bool drawn = false;
+    std::uint32_t ambient = 0;
+};
+
+} // namespace
+
+TEST_F(CharacterWorldTest, TheHeldItemIsDrawnInTheLightTheCharacterStandsIn)
+{
+    Character& c = Place(32, 32);
+    Run(c, 0.5f);
+    AmbientRecordingItem item;
+    ASSERT_TRUE(c.PickUpItem(&item, true));
+    c.SelectItem(&item);
+    LookFrom(c.position + Vector3(0, 4, -20), c.position);
+    device->BeginFrame(true, true);
+    camera->UpdateTransform(0.0f);
+    // A dim sun and a full ambient brighter than the light under him: his own light replaces it.
+    ASSERT_NE(world->sun, nullptr);
+    const std::uint32_t sun = world->sun->color;
+    world->sun->color = 0xFF606060u;
+    device->SetAmbient(0xFFFFFFu);
+    c.Draw(device);
+    world->sun->color = sun;
+    std::uint32_t after = 0;
+    device->GetAmbient(&after);
+    device->EndFrame(true, true);
+    ASSERT_TRUE(item.drawn);
+    EXPECT_NE(c.lightColour, 0u);
+    EXPECT_LT(item.ambient & 0xFFFFFFu, 0xFFFFFFu) << "drawn in the ambient of the scene, not his";
+    EXPECT_EQ(after & 0xFFFFFFu, 0xFFFFFFu) << "the scene's ambient comes back";
+    c.DropItem(&item, c.position);
 }
