@@ -751,7 +751,7 @@ bool PassengerVehicleItem::OnKeyDown(int key)
     if (character != nullptr && character == owner) {
         RunningLevel::Network().Send(protocol::ExitVehicleRecord{.character = std::uint16_t(character->GetID()),
                                                                  .vehicle = std::uint16_t(GetID()),
-                                                                 .seat = 0},
+                                                                 .seat = protocol::ExitVehicleRecord::kDriverSeat},
                                      protocol::Direction::Server());
     } else if (character != nullptr) {
         RunningLevel::Network().Send(protocol::PassengerLeavesRecord{.character = std::uint16_t(character->GetID()),
