@@ -642,11 +642,20 @@ bool TankVehicleItem::IntersectRay(HitResult& hit)
 void TankVehicleItem::Draw(Device* device)
 {
     if (treadAnimation) {
+        // The handbrake stops them (SetHandbrake); while the tank still slides they roll again.
         const Vector3 velocity = GetVelocity();
         const bool rolling = velocity.x * velocity.x + velocity.z * velocity.z > 0.01f;
-        treadAnimation->enabled = owner && rolling && controls.handbrake == 0 ? 1 : 0;
+        treadAnimation->enabled = owner && rolling ? 1 : 0;
     }
-    VehicleItem::Draw(device);
+    if (owner) {
+        PassengerVehicleItem::Draw(device);
+    } else {
+        // Parked, it stands as it is: the tracks, tyre smoke and exhaust of the drive are no
+        // longer kept up, so they are not drawn.
+        DrawShadow(device);
+        DrawBodyAndWheels(device);
+        StartDamageSmoke();
+    }
     if (turretPart)
         turretPart->Draw(device);
     if (gunPart)

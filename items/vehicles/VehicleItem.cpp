@@ -749,6 +749,24 @@ void VehicleItem::Draw(Device* device)
     }
     DrawShadow(device);
     tireTracks.Draw(device);
+    DrawBodyAndWheels(device);
+    for (VehicleWheel& wheel : wheels) {
+        if (wheel.tireSmoke) {
+            wheel.tireSmoke->Draw(device);
+        }
+    }
+    if (exhaust) {
+        exhaust->Draw(device);
+    }
+    StartDamageSmoke();
+    timeSinceDraw = 0.0;
+}
+
+void VehicleItem::DrawBodyAndWheels(Device* device)
+{
+    if (bodyNode == nullptr) {
+        return;
+    }
     if (alternateMeshShown && alternateMesh != nullptr) {
         alternateNode->world = bodyNode->world;
         alternateNode->Draw(device);
@@ -760,19 +778,14 @@ void VehicleItem::Draw(Device* device)
             wheel->Draw(device);
         }
     }
-    for (VehicleWheel& wheel : wheels) {
-        if (wheel.tireSmoke) {
-            wheel.tireSmoke->Draw(device);
-        }
-    }
-    if (exhaust) {
-        exhaust->Draw(device);
-    }
+}
+
+void VehicleItem::StartDamageSmoke()
+{
     if (damageSmoke != nullptr && maxArmor > 0.0f && armor / maxArmor < 0.25f && damageSmoke->emissionPaused) {
         damageSmoke->Reset();
         damageSmoke->emissionPaused = false;
     }
-    timeSinceDraw = 0.0;
 }
 
 void VehicleItem::DrawShadow(Device* device)

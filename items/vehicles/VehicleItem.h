@@ -322,6 +322,10 @@ protected:
     void PlaceDamageSmoke();
     // The blob shadow under an upright body.
     void DrawShadow(Device* device);
+    // The body (its alternate mesh when shown) and the wheels, as they stand.
+    void DrawBodyAndWheels(Device* device);
+    // Below a quarter of its armour the vehicle smokes (reset first when it was stopped).
+    void StartDamageSmoke();
     // Puts the model body at the body part's position and rotation (turned by -pi/2), zero steps.
     void PlaceModelAtBody();
     // The body part's transform from the model body.
