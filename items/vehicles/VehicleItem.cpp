@@ -78,9 +78,19 @@ Matrix3d ModelRowsFromPart(const Matrix3& part)
 
 Vector3 Row(const Matrix3& m, int row) { return {m(row, 0), m(row, 1), m(row, 2)}; }
 
+// A sound the vehicle file names but that cannot be read leaves the vehicle without it: the
+// vehicle still stands in the level, silent there.
 std::unique_ptr<Sound3D> LoadSound(const std::string& name)
 {
-    return name.empty() ? nullptr : LoadItemSound(name);
+    if (name.empty()) {
+        return nullptr;
+    }
+    try {
+        return LoadItemSound(name);
+    } catch (const q3DError& error) {
+        LogToEngine("%s; the vehicle goes without it", error.GetText());
+        return nullptr;
+    }
 }
 
 } // namespace
@@ -156,6 +166,7 @@ void VehicleItem::Unload()
     for (auto& sound : collisionSounds) {
         sound.reset();
     }
+    collisionSoundIndex = collisionHandle = -1;
     brakeSound.reset();
     enterSound.reset();
     exitSound.reset();
