@@ -537,7 +537,7 @@ void TankVehicleItem::UpdateTurretSounds(float elapsed)
     if (gun.turretMoving) {
         if (!IsTurretLoopPlaying()) {
             // The gun's time idle before this frame's move: the step has already cleared it.
-            if (gun.turretMovingTime <= elapsed && idleBeforeMove > 1.0f)
+            if (gun.turretTurning && gun.turretMovingTime <= elapsed && idleBeforeMove > 1.0f)
                 PlayStartStop();
             PlayAt(turretLoop.get(), at, turretLoopHandle);
         }
