@@ -21,10 +21,12 @@ struct EnterVehicleRecord {
     }
 };
 
-// 88/89: a character leaves a vehicle seat.
+// 88/89: the driver leaves his vehicle (a rider's leaving goes as 142/143).
 struct ExitVehicleRecord {
     static constexpr MessageId Id = ExitVehicle;
     static constexpr const char* Name = "exit vehicle";
+    // The seat byte the driver's leaving carries.
+    static constexpr std::uint8_t kDriverSeat = 1;
     std::uint16_t character = 0;
     std::uint16_t vehicle = 0;
     std::uint8_t seat = 0;

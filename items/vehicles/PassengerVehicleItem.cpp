@@ -609,6 +609,13 @@ void PassengerVehicleItem::PutOut(Character* character)
     if (driver && character == services.LocalPlayer()) {
         services.ReturnCamera(character, savedCameraPosition);
     }
+    if (character == services.LocalPlayer()) {
+        // The pointer wandered while he rode (the mouse look rests at the wheel, a tank's
+        // crosshair follows it): on foot it starts from the centre, or his first look on foot
+        // would take the whole way it went as one turn.
+        int dx = 0, dy = 0;
+        services.TakePointerOffset(dx, dy);
+    }
     if (character->health > 0) {
         character->SetPostureImmediate(0);
     }
@@ -744,7 +751,7 @@ bool PassengerVehicleItem::OnKeyDown(int key)
     if (character != nullptr && character == owner) {
         RunningLevel::Network().Send(protocol::ExitVehicleRecord{.character = std::uint16_t(character->GetID()),
                                                                  .vehicle = std::uint16_t(GetID()),
-                                                                 .seat = 0},
+                                                                 .seat = protocol::ExitVehicleRecord::kDriverSeat},
                                      protocol::Direction::Server());
     } else if (character != nullptr) {
         RunningLevel::Network().Send(protocol::PassengerLeavesRecord{.character = std::uint16_t(character->GetID()),

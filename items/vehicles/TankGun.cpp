@@ -105,6 +105,7 @@ void TankGun::RunLock(float elapsed)
 bool TankGun::Step(float elapsed)
 {
     turretMoving = false;
+    turretTurning = false;
 
     if (!turretAligned) {
         Vector3 flat(targetDirection.x, 0.0f, targetDirection.z);
@@ -118,6 +119,7 @@ bool TankGun::Step(float elapsed)
             turretYaw = std::remainder(turretYaw, 6.2831855f);
             turretForward = TurretRotation().Transform(Vector3(0.0f, 0.0f, 1.0f));
             turretMoving = true;
+            turretTurning = true;
         }
     }
     if (turretAligned && !gunAligned) {

@@ -56,8 +56,10 @@ struct TankGun {
     // gun's elevation, the reload and the turret times. True when a shot leaves the gun this frame
     // (a shell is spent, the reload restarts and the trigger is released).
     bool Step(float elapsed);
-    // Whether the turret moved this frame (its loop sound plays).
+    // Whether the turret moved this frame (its loop sound plays), and whether that was its
+    // traverse (the start of a traverse clanks; the gun's elevation alone only hums).
     bool turretMoving = false;
+    bool turretTurning = false;
 
     // The turret's rotation in the body's frame and the gun's in the turret's.
     Matrix3 TurretRotation() const;

@@ -537,7 +537,7 @@ void TankVehicleItem::UpdateTurretSounds(float elapsed)
     if (gun.turretMoving) {
         if (!IsTurretLoopPlaying()) {
             // The gun's time idle before this frame's move: the step has already cleared it.
-            if (gun.turretMovingTime <= elapsed && idleBeforeMove > 1.0f)
+            if (gun.turretTurning && gun.turretMovingTime <= elapsed && idleBeforeMove > 1.0f)
                 PlayStartStop();
             PlayAt(turretLoop.get(), at, turretLoopHandle);
         }
@@ -642,11 +642,20 @@ bool TankVehicleItem::IntersectRay(HitResult& hit)
 void TankVehicleItem::Draw(Device* device)
 {
     if (treadAnimation) {
+        // The handbrake stops them (SetHandbrake); while the tank still slides they roll again.
         const Vector3 velocity = GetVelocity();
         const bool rolling = velocity.x * velocity.x + velocity.z * velocity.z > 0.01f;
-        treadAnimation->enabled = owner && rolling && controls.handbrake == 0 ? 1 : 0;
+        treadAnimation->enabled = owner && rolling ? 1 : 0;
     }
-    VehicleItem::Draw(device);
+    if (owner) {
+        PassengerVehicleItem::Draw(device);
+    } else {
+        // Parked, it stands as it is: the tracks, tyre smoke and exhaust of the drive are no
+        // longer kept up, so they are not drawn.
+        DrawShadow(device);
+        DrawBodyAndWheels(device);
+        StartDamageSmoke();
+    }
     if (turretPart)
         turretPart->Draw(device);
     if (gunPart)

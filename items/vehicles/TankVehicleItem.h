@@ -99,6 +99,8 @@ public:
     // The point's pixel through the mission camera; false behind it or without a camera.
     bool ScreenPosition(const Vector3& point, int& x, int& y);
     bool IsTurretLoopPlaying();
+    // The start/stop clank's play handle, -1 before the first.
+    int GetStartStopHandle() const { return startStopHandle; }
     int GetFireHandle() const { return fireHandle; }
     Sound3D* GetFireSound() const { return fireSound.get(); }
 

@@ -84,11 +84,26 @@ void VehicleItem::CollideWithWorld(const Vector3 (&before)[8], const Vector3 (&a
     ResolveCollisionContacts(collisionContacts.data(), count, 0.0, 0.0, 0.0);
     model.Step(0.0);
     PlaceBodyAtModel();
-    // A crash is heard when the body strikes something, not at every sub-step it rests against it.
-    if (approach > 1.0) {
-        if (Sound3D* sound = collisionSounds[LocalRandom() & 3].get()) {
+    // A crash is heard when the body strikes something; sliding along what it touches (a wall, the
+    // ground it lies on) it scrapes, one sound after another as each ends. Resting against it, or
+    // at every sub-step of a contact, it is not heard.
+    const bool struck = approach > kStrikeSpeed;
+    const bool scraping = speed > kScrapeSpeed && !CollisionSoundPlaying();
+    if (struck || scraping) {
+        const int index = static_cast<int>(LocalRandom() & 3u);
+        if (Sound3D* sound = collisionSounds[index].get()) {
             sound->SetPosition(body->position.x, body->position.y, body->position.z, -1);
-            sound->Play(speed < 50.0 ? static_cast<float>(speed * 0.02) : 1.0f);
+            collisionHandle = sound->Play(speed < 50.0 ? static_cast<float>(speed * 0.02) : 1.0f);
+            collisionSoundIndex = index;
         }
     }
+}
+
+bool VehicleItem::CollisionSoundPlaying()
+{
+    if (collisionHandle == -1 || collisionSoundIndex < 0 || collisionSoundIndex >= kCollisionSounds) {
+        return false;
+    }
+    Sound3D* sound = collisionSounds[collisionSoundIndex].get();
+    return sound != nullptr && sound->IsPlaying(collisionHandle);
 }

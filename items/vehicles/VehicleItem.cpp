@@ -78,9 +78,19 @@ Matrix3d ModelRowsFromPart(const Matrix3& part)
 
 Vector3 Row(const Matrix3& m, int row) { return {m(row, 0), m(row, 1), m(row, 2)}; }
 
+// A sound the vehicle file names but that cannot be read leaves the vehicle without it: the
+// vehicle still stands in the level, silent there.
 std::unique_ptr<Sound3D> LoadSound(const std::string& name)
 {
-    return name.empty() ? nullptr : LoadItemSound(name);
+    if (name.empty()) {
+        return nullptr;
+    }
+    try {
+        return LoadItemSound(name);
+    } catch (const q3DError& error) {
+        LogToEngine("%s; the vehicle goes without it", error.GetText());
+        return nullptr;
+    }
 }
 
 } // namespace
@@ -156,6 +166,7 @@ void VehicleItem::Unload()
     for (auto& sound : collisionSounds) {
         sound.reset();
     }
+    collisionSoundIndex = collisionHandle = -1;
     brakeSound.reset();
     enterSound.reset();
     exitSound.reset();
@@ -749,6 +760,24 @@ void VehicleItem::Draw(Device* device)
     }
     DrawShadow(device);
     tireTracks.Draw(device);
+    DrawBodyAndWheels(device);
+    for (VehicleWheel& wheel : wheels) {
+        if (wheel.tireSmoke) {
+            wheel.tireSmoke->Draw(device);
+        }
+    }
+    if (exhaust) {
+        exhaust->Draw(device);
+    }
+    StartDamageSmoke();
+    timeSinceDraw = 0.0;
+}
+
+void VehicleItem::DrawBodyAndWheels(Device* device)
+{
+    if (bodyNode == nullptr) {
+        return;
+    }
     if (alternateMeshShown && alternateMesh != nullptr) {
         alternateNode->world = bodyNode->world;
         alternateNode->Draw(device);
@@ -760,19 +789,14 @@ void VehicleItem::Draw(Device* device)
             wheel->Draw(device);
         }
     }
-    for (VehicleWheel& wheel : wheels) {
-        if (wheel.tireSmoke) {
-            wheel.tireSmoke->Draw(device);
-        }
-    }
-    if (exhaust) {
-        exhaust->Draw(device);
-    }
+}
+
+void VehicleItem::StartDamageSmoke()
+{
     if (damageSmoke != nullptr && maxArmor > 0.0f && armor / maxArmor < 0.25f && damageSmoke->emissionPaused) {
         damageSmoke->Reset();
         damageSmoke->emissionPaused = false;
     }
-    timeSinceDraw = 0.0;
 }
 
 void VehicleItem::DrawShadow(Device* device)

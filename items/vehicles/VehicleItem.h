@@ -222,6 +222,9 @@ public:
     int driveHandle = -1;
     int idleHandle = -1;
     int skidHandle = -1;
+    // The last collision sound played (its slot and handle), -1 none yet.
+    int collisionSoundIndex = -1;
+    int collisionHandle = -1;
     int maxPassengers = 4;
     int lastDamage = 0;
     int wheelCount = 0;
@@ -307,6 +310,12 @@ protected:
     // The body box swept from the corners before the sub-step to those after it, against the
     // world; its contacts are resolved on the model.
     void CollideWithWorld(const Vector3 (&before)[8], const Vector3 (&after)[8]);
+    // A contact closing faster than this is a strike, heard at once.
+    static constexpr double kStrikeSpeed = 1.0;
+    // Moving faster than this along what it touches, the body scrapes.
+    static constexpr double kScrapeSpeed = 1.0;
+    // Whether the last collision sound still plays.
+    bool CollisionSoundPlaying();
     void PlaceParts();
     // Lays the tyre tracks of the sliding wheels, plays or stops the skid sound and runs or stops
     // each wheel's tyre smoke at its contact point, for one sub-step at the body's speed.
@@ -322,6 +331,10 @@ protected:
     void PlaceDamageSmoke();
     // The blob shadow under an upright body.
     void DrawShadow(Device* device);
+    // The body (its alternate mesh when shown) and the wheels, as they stand.
+    void DrawBodyAndWheels(Device* device);
+    // Below a quarter of its armour the vehicle smokes (reset first when it was stopped).
+    void StartDamageSmoke();
     // Puts the model body at the body part's position and rotation (turned by -pi/2), zero steps.
     void PlaceModelAtBody();
     // The body part's transform from the model body.

@@ -34,8 +34,9 @@ using protocol::Message;
 constexpr float kRemoteUseReach = 60.0f;
 // Farther than any map reaches.
 constexpr float kMostCoordinate = 1.0e6f;
-// The seats of the exit record.
-constexpr std::uint8_t kDriverSeat = 0, kPassengerSeat = 1;
+// The seat byte of the exit record (88/89): only the driver's leaving goes as one; a rider's
+// goes as the passenger record (142/143).
+constexpr std::uint8_t kDriverSeat = protocol::ExitVehicleRecord::kDriverSeat;
 
 std::string Id(std::uint16_t id) { return std::to_string(id); }
 
@@ -149,11 +150,9 @@ void PutOut(PassengerVehicleItem& vehicle, Character& character)
 
 // A character out of a vehicle; the driver's exit (88/89) sounds the door, as it does on the
 // machine of the one who got out.
-Refusal ApplyExit(std::uint16_t characterId, std::uint16_t vehicleId, std::uint8_t seat, std::uint16_t actor,
+Refusal ApplyExit(std::uint16_t characterId, std::uint16_t vehicleId, bool driverSeat, std::uint16_t actor,
                   bool doorSound = false)
 {
-    if (Refusal why = Flag(seat, kPassengerSeat, "seat"); !why.empty())
-        return why;
     PassengerVehicleItem* vehicle = nullptr;
     if (Refusal why = Vehicle(vehicleId, vehicle); !why.empty())
         return why;
@@ -161,13 +160,20 @@ Refusal ApplyExit(std::uint16_t characterId, std::uint16_t vehicleId, std::uint8
     if (Refusal why = ActingCharacter(characterId, actor, character); !why.empty())
         return why;
     const bool drives = vehicle->owner == character;
-    if (seat == kDriverSeat ? !drives : drives || !vehicle->IsAboard(character))
-        return "character " + Id(characterId) + " is not in seat " + std::to_string(seat) + " of vehicle " +
+    if (driverSeat ? !drives : drives || !vehicle->IsAboard(character))
+        return "character " + Id(characterId) + (driverSeat ? " is not the driver of vehicle " : " is not a passenger of vehicle ") +
                Id(vehicleId);
     PutOut(*vehicle, *character);
     if (doorSound)
         vehicle->PlayExitSound();
     return {};
+}
+
+Refusal ApplyDriverExit(const protocol::ExitVehicleRecord& record, std::uint16_t actor)
+{
+    if (record.seat != kDriverSeat)
+        return "seat " + std::to_string(record.seat) + " out of range";
+    return ApplyExit(record.character, record.vehicle, true, actor, true);
 }
 
 // --- flags ---
@@ -342,11 +348,11 @@ void RegisterClientActions(protocol::Dispatcher& dispatcher, const HandlerLinks&
     OnClient<protocol::PickUpFlagRecord>(dispatcher, mission, protocol::PickUpFlag,
                                          [mission](Message&, const auto& r, std::uint16_t a) { return ApplyPickUp(mission, r, a); });
     OnClient<protocol::ExitVehicleRecord>(dispatcher, mission, protocol::ExitVehicle, [](Message&, const auto& r, std::uint16_t a) {
-        return ApplyExit(r.character, r.vehicle, r.seat, a, true);
+        return ApplyDriverExit(r, a);
     });
     OnClient<protocol::PassengerLeavesRecord>(dispatcher, mission, protocol::PassengerLeaves,
                                               [](Message&, const auto& r, std::uint16_t a) {
-                                                  return ApplyExit(r.character, r.vehicleItem, kPassengerSeat, a);
+                                                  return ApplyExit(r.character, r.vehicleItem, false, a);
                                               });
     OnClient<protocol::SwitchMemberRecord>(dispatcher, mission, protocol::SwitchMember,
                                            [](Message&, const auto& r, std::uint16_t a) { return ApplySwitchMember(r, a); });
@@ -381,10 +387,10 @@ void RegisterHostActions(protocol::Dispatcher& dispatcher, const HandlerLinks& l
     OnHost<protocol::PickUpFlagRecord>(dispatcher, links,
                                        [mission](Message&, const auto& r, std::uint16_t a) { return ApplyPickUp(mission, r, a); });
     OnHost<protocol::ExitVehicleRecord>(dispatcher, links, [](Message&, const auto& r, std::uint16_t a) {
-        return ApplyExit(r.character, r.vehicle, r.seat, a, true);
+        return ApplyDriverExit(r, a);
     });
     OnHost<protocol::PassengerLeavesRecord>(dispatcher, links, [](Message&, const auto& r, std::uint16_t a) {
-        return ApplyExit(r.character, r.vehicleItem, kPassengerSeat, a);
+        return ApplyExit(r.character, r.vehicleItem, false, a);
     });
     OnHost<protocol::SwitchMemberRecord>(dispatcher, links,
                                          [](Message&, const auto& r, std::uint16_t a) { return ApplySwitchMember(r, a); });

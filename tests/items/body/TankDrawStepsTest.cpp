@@ -14,6 +14,7 @@
 #include "items/vehicles/TankVehicleItem.h"
 #include "renderer/Device.h"
 #include "tests/characters/LoopbackVoices.h"
+#include "tests/engine/mesh/RecordingDevice.h"
 #include "tests/items/body/VehicleFixture.h"
 #include "tools/demodata/writers/TgaWriter.h"
 #include "tools/demodata/writers/WaveWriter.h"
@@ -152,8 +153,9 @@ TEST_F(TankDrawStepsTest, TheDriversCameraSitsBehindTheTurretAndTurnsWithIt)
     tank->owner = nullptr;
 }
 
-// The treads roll while the tank drives, stand while it stands, and stop on the handbrake.
-TEST_F(TankDrawStepsTest, TheTreadsRollOnlyWhileTheTankDrives)
+// The treads roll while the tank drives and stand while it stands; the handbrake stops them, but
+// while the tank still slides on it they roll again, until it stands.
+TEST_F(TankDrawStepsTest, TheTreadsRollOnlyWhileTheTankMoves)
 {
     Character driver;
     driver.kind = Character::EnemyKind;
@@ -167,21 +169,68 @@ TEST_F(TankDrawStepsTest, TheTreadsRollOnlyWhileTheTankDrives)
         const char* name;
         bool forward;
         bool handbrake;
+        int frames;
         int rolling;
     };
-    const Leg legs[] = {{"standing", false, false, 0}, {"driving", true, false, 1}, {"handbrake", true, true, 0}};
+    const Leg legs[] = {{"standing", false, false, 60, 0},
+                        {"driving", true, false, 60, 1},
+                        {"sliding on the handbrake", false, true, 2, 1},
+                        {"stopped on the handbrake", false, true, 300, 0}};
     for (const Leg& leg : legs) {
         SCOPED_TRACE(leg.name);
-        for (int frame = 0; frame < 60; ++frame) {
+        for (int frame = 0; frame < leg.frames; ++frame) {
             tank->controls.forward = leg.forward;
+            tank->controls.handbrake = 0;
             if (leg.handbrake)
                 tank->SetHandbrake();
             tank->VehicleItem::Update(1.0f / 60.0f);
         }
+        if (leg.handbrake)
+            EXPECT_EQ(tank->GetTreadAnimation()->enabled, 0) << "the handbrake stops them";
         tank->Draw(drawing);
-        EXPECT_EQ(tank->GetTreadAnimation()->enabled, leg.rolling);
+        EXPECT_EQ(tank->GetTreadAnimation()->enabled, leg.rolling) << "at speed " << tank->GetSpeed();
     }
     tank->owner = nullptr;
+}
+
+// Left by its driver, the tank stands as it is: its exhaust and tyre tracks, no longer kept up
+// once nobody drives, are not drawn, while its body is.
+TEST_F(TankDrawStepsTest, AParkedTankDrawsNoExhaustOrTracks)
+{
+    WriteVehicleFile("Vehicles/tank.txt",
+                     std::string(kCarKeys) + "EXHAUST_PARTICLE_SYSTEM GameData/fx/fireSmoke.par\n", "Models/tank.q3d");
+    Character driver;
+    driver.kind = Character::EnemyKind;
+    auto tank = MakeTank();
+    ASSERT_TRUE(tank->exhaust);
+    Place(*tank, 0.0f, 0.0f);
+    tank->owner = &driver;
+    // A drive with a hard turn, for exhaust and tracks.
+    for (int frame = 0; frame < 120; ++frame) {
+        tank->controls.forward = 1;
+        tank->controls.left = frame > 40;
+        tank->VehicleItem::Update(1.0f / 60.0f);
+    }
+    ASSERT_GT(tank->exhaust->GetLiveCount(), 0);
+    RecordingDevice recording(device);
+    const auto drawn = [&] {
+        recording.userDraws.clear();
+        recording.primDraws.clear();
+        device->BeginFrame(true, true);
+        tank->Draw(&recording);
+        device->EndFrame(true, true);
+        return recording.userDraws.size() + recording.primDraws.size();
+    };
+    const std::size_t driven = drawn();
+    tank->owner = nullptr;
+    const std::size_t parked = drawn();
+    // The same with the exhaust and the tracks gone: what the parked tank draws is its own.
+    tank->exhaust->Reset();
+    tank->tireTracks.Clear();
+    const std::size_t bare = drawn();
+    EXPECT_GT(driven, parked);
+    EXPECT_EQ(parked, bare);
+    EXPECT_GT(bare, 0u);
 }
 
 // Left by its driver below a quarter of its armour, the tank smokes where it stands, and its parts

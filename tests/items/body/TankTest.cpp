@@ -132,6 +132,36 @@ TEST_F(TankTest, TheTurretLoopRunsWhileItTurnsAndTheShotSounds)
     tank->owner = nullptr;
 }
 
+// From rest (idle over a second) a traverse starts with a clank and the turret's hum; the gun's
+// elevation alone only hums.
+TEST_F(TankTest, TheTraverseStartsWithAClankAndTheGunAloneOnlyHums)
+{
+    struct Case {
+        const char* name;
+        Vector3 target; // from the body
+        bool clank;
+    };
+    const Case cases[] = {
+        {"the turret traverses", Vector3(-100.0f, 0.0f, 20.0f), true},
+        {"the gun alone rises", Vector3(0.0f, 15.0f, 100.0f), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Character driver;
+        driver.kind = Character::EnemyKind;
+        auto tank = MakeTank();
+        Place(*tank, 0.0f, 0.0f);
+        tank->owner = &driver;
+        ASSERT_GT(tank->gun.turretIdleTime, 1.0f);
+        tank->AimAt(tank->body->position + c.target);
+        tank->Update(0.05f);
+        tank->Update(0.05f);
+        EXPECT_TRUE(tank->IsTurretLoopPlaying());
+        EXPECT_EQ(tank->GetStartStopHandle() != -1, c.clank);
+        tank->owner = nullptr;
+    }
+}
+
 // An enemy crew's attack: the AI's aim turns the gun onto the target and its trigger fires at once
 // the gun is on target (no lock to wait for), every frame aimed again as the AI does.
 TEST_F(TankTest, AnEnemyCrewAimedThroughTheWeaponQueriesFiresOnTarget)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -158,3 +159,63 @@ TEST_F(VehicleDrawStepsTest, EnginesBeyondTheCamerasFarDistanceFallSilent)
 }
 
 } // namespace
+
+// A sound the vehicle file names that cannot be read is no error: the vehicle loads and stands in
+// the level without that sound, with the others.
+TEST_F(VehicleDrawStepsTest, AVehicleWhoseFileNamesAMissingSoundLoadsWithoutIt)
+{
+    struct Case {
+        const char* key;
+        std::function<Sound3D*(const VehicleItem&)> sound;
+    };
+    const Case cases[] = {
+        {"ENGINE_DRIVE_SOUND", [](const VehicleItem& v) { return v.engineDriveSound.get(); }},
+        {"SKID_SOUND", [](const VehicleItem& v) { return v.skidSound.get(); }},
+        {"COLLISION_SOUNDS", [](const VehicleItem& v) { return v.collisionSounds[0].get(); }},
+        {"ENTER_SOUND", [](const VehicleItem& v) { return v.enterSound.get(); }},
+        {"EXIT_SOUND", [](const VehicleItem& v) { return v.exitSound.get(); }},
+        {"GEAR_2_SOUND", [](const VehicleItem& v) { return v.gearSounds[1].get(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        WriteVehicleFile("Vehicles/quiet.txt", std::string(kCarKeys) + c.key + " Sound/nowhere.wav\n" +
+                                                   "ENGINE_IDLE_SOUND Sound/engine.wav\n");
+        std::unique_ptr<PassengerVehicleItem> car;
+        ASSERT_NO_THROW(car = MakeCar("Vehicles/quiet.txt"));
+        EXPECT_EQ(c.sound(*car), nullptr);
+        EXPECT_NE(car->engineIdleSound, nullptr);
+        EXPECT_EQ(car->wheelCount, VehicleItem::kWheels);
+    }
+}
+
+// Standing against a wall the car is silent; driven along it, its side touching the wall, it
+// scrapes and is heard, though it never strikes the wall.
+TEST_F(VehicleDrawStepsTest, ACarScrapingAlongAWallIsHeardAndOneRestingAgainstItIsNot)
+{
+    WriteVehicleFile("Vehicles/scraping.txt",
+                     std::string(kCarKeys) + "COLLISION_SOUNDS Sound/engine.wav Sound/engine.wav Sound/engine.wav "
+                                             "Sound/engine.wav\n");
+    auto car = MakeCar("Vehicles/scraping.txt");
+    // Its right side (x 3) a little into a long wall, which pushes it out.
+    Place(*car, 0.0f, 0.0f);
+    AddObstacle(Vector3(3.9f, 3.0f, 60.0f), Vector3(1.0f, 3.0f, 90.0f));
+    struct Leg {
+        const char* name;
+        bool forward;
+        int frames;
+        bool heard;
+    };
+    const Leg legs[] = {{"resting against it", false, 60, false}, {"driven along it", true, 120, true}};
+    float fastestIntoTheWall = 0.0f;
+    for (const Leg& leg : legs) {
+        SCOPED_TRACE(leg.name);
+        for (int frame = 0; frame < leg.frames; ++frame) {
+            car->controls.forward = leg.forward;
+            car->VehicleItem::Update(1.0f / 60.0f);
+            fastestIntoTheWall = std::max(fastestIntoTheWall, car->GetVelocity().x);
+        }
+        EXPECT_EQ(car->collisionHandle != -1, leg.heard) << "at speed " << car->GetSpeed();
+    }
+    EXPECT_GT(car->body->position.z, 10.0f) << "it went along the wall";
+    EXPECT_LT(fastestIntoTheWall, 1.0f) << "it struck the wall";
+}

@@ -7,6 +7,7 @@
 #include "items/vehicles/TankVehicleItem.h"
 #include "world/World.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -121,4 +122,26 @@ TEST_F(DemoTankUsePlayTest, AWalkerPushedIntoTheParkedTankStopsAtItsHull)
         EXPECT_GT(across * c.across + along * c.along, 0.0f) << Where();
         EXPECT_EQ(tank->owner, nullptr);
     }
+}
+
+// The tank's crosshair follows the pointer; getting out, the leader looks where the tank pointed,
+// and his view does not swing by the way the pointer went while he aimed.
+TEST_F(DemoTankUsePlayTest, GettingOutAfterAimingTheLeaderLooksWhereTheTankPoints)
+{
+    PlaceLeader(centre + side * 9.0f);
+    PressUse();
+    ASSERT_EQ(tank->owner, play.Leader()) << Where();
+    for (int frame = 0; frame < 10; ++frame) {
+        play.MoveMouse(25, -8);
+        play.Turn();
+    }
+    play.Turn(10);
+    PressUse();
+    ASSERT_EQ(tank->owner, nullptr) << Where();
+    play.Turn(5);
+    const Matrix3& turn = tank->body->rotation;
+    Vector3 pointed(turn(2, 0), 0.0f, turn(2, 2));
+    pointed.Normalize();
+    const float heading = std::acos(std::clamp(play.LookAhead().Dot(pointed), -1.0f, 1.0f));
+    EXPECT_LT(heading, 0.05f) << "the view turned " << heading << " rad from the tank's heading on getting out";
 }

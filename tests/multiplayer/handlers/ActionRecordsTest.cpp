@@ -207,7 +207,7 @@ TEST_F(ActionRecordsTest, AClientAppliesEachRecordToItsRunningLevel)
         {"enters the car", Bytes(protocol::EnterVehicleRecord{.vehicle = IdOf(car), .character = IdOf(member)},
                                  protocol::EnterVehicle),
          [&] { return car->owner == member; }},
-        {"leaves the car", Bytes(protocol::ExitVehicleRecord{.character = IdOf(member), .vehicle = IdOf(car), .seat = 0},
+        {"leaves the car", Bytes(protocol::ExitVehicleRecord{.character = IdOf(member), .vehicle = IdOf(car), .seat = 1},
                                  protocol::ExitVehicle),
          [&] { return car->owner == nullptr && !car->IsAboard(member); }},
         {"door used", Bytes(protocol::UseOnDoorRecord{.door = IdOf(&door), .character = IdOf(leader), .item = GameObject::NoID},
@@ -257,7 +257,7 @@ TEST_F(ActionRecordsTest, TheHostAppliesAPlayersRecordsAndPassesThemOn)
         {"enters the car", Bytes(protocol::EnterVehicleRecord{.vehicle = IdOf(car), .character = IdOf(member)},
                                  protocol::EnterVehicle),
          NoPlayer, [&] { return car->owner == member; }},
-        {"leaves the car", Bytes(protocol::ExitVehicleRecord{.character = IdOf(member), .vehicle = IdOf(car), .seat = 0},
+        {"leaves the car", Bytes(protocol::ExitVehicleRecord{.character = IdOf(member), .vehicle = IdOf(car), .seat = 1},
                                  protocol::ExitVehicle),
          kPlayerSlot, [&] { return car->owner == nullptr; }},
         {"door used", Bytes(protocol::UseOnDoorRecord{.door = IdOf(&door), .character = IdOf(leader), .item = GameObject::NoID},
@@ -436,9 +436,13 @@ TEST_F(ActionRecordsTest, HostileRecordsAreDroppedWithALogLine)
                protocol::EnterVehicle),
          "enter flag 2 out of range"},
         {"out of a car he is not in", false,
-         Bytes(protocol::ExitVehicleRecord{.character = IdOf(member), .vehicle = IdOf(car), .seat = 0},
+         Bytes(protocol::ExitVehicleRecord{.character = IdOf(member), .vehicle = IdOf(car), .seat = 1},
                protocol::ExitVehicle),
-         "is not in seat 0"},
+         "is not the driver"},
+        {"a driver's leaving with seat 0", true,
+         Bytes(protocol::ExitVehicleRecord{.character = IdOf(leader), .vehicle = IdOf(car), .seat = 0},
+               protocol::ExitVehicle),
+         "seat 0 out of range"},
         {"a seat of 7", true,
          Bytes(protocol::ExitVehicleRecord{.character = IdOf(leader), .vehicle = IdOf(car), .seat = 7},
                protocol::ExitVehicle),
@@ -699,7 +703,7 @@ TEST_F(ActionRecordsTest, ADropTheSenderMayNotMakeIsRefusedAndTheItemStays)
         FreshDispatchers();
     }
     mission->links.findItemDefinition = lookup;
-    EXPECT_EQ(loops.ToClient(Bytes(protocol::ExitVehicleRecord{.character = IdOf(leader), .vehicle = IdOf(car), .seat = 0},
+    EXPECT_EQ(loops.ToClient(Bytes(protocol::ExitVehicleRecord{.character = IdOf(leader), .vehicle = IdOf(car), .seat = 1},
                                    protocol::ExitVehicle))
                   .outcome,
               Outcome::Handled)

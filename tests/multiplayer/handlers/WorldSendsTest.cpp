@@ -109,7 +109,7 @@ TEST_F(WorldSendsTest, EnteringAndLeavingACarGoOutAndTheHostReplaysThem)
     Tap(SDL_SCANCODE_E);
     ASSERT_EQ(car->owner, nullptr) << "the use key did not let him out";
     const std::vector<std::uint8_t> exit = Find(Taken(), protocol::ExitVehicle);
-    EXPECT_EQ(exit, Bytes(protocol::ExitVehicleRecord{.character = IdOf(leader), .vehicle = IdOf(car), .seat = 0},
+    EXPECT_EQ(exit, Bytes(protocol::ExitVehicleRecord{.character = IdOf(leader), .vehicle = IdOf(car), .seat = 1},
                           protocol::ExitVehicle, 5000));
 
     // The host takes both from the player whose soldier he is: in, then out again.
