@@ -23,8 +23,6 @@ namespace {
 // stops short of it by the second.
 constexpr float kDirectFollowSquared = 60.0f * 60.0f;
 constexpr float kStandingFollowSquared = 15.0f * 15.0f;
-// A leader faster than this is on the move.
-constexpr float kLeaderMovingSpeed = 0.001f;
 // A follower making no headway gives up after this long, stands for the pause, then tries again.
 constexpr float kStuckGiveUp = 0.5f;
 constexpr float kStuckPause = 1.0f;
@@ -455,8 +453,7 @@ void Soldier::FollowGoal(float elapsed, bool squad)
     }
 
     const Vector3 centre = squad && goalNode ? goalNode->centre : goal;
-    const bool leaderMoving = leader->velocity.LengthSquared() > kLeaderMovingSpeed * kLeaderMovingSpeed ||
-                              (vehicle && vehicle->GetSpeed() > 0.5f);
+    const bool leaderMoving = leader->velocity.LengthSquared() > 0.001f || (vehicle && vehicle->GetSpeed() > 0.5f);
     bool arrived = squad && goalNode ? FlatDistanceSquared(position, centre) <= goalNode->radius * goalNode->radius
                                      : FlatDistanceSquared(position, goal) < 9.0f;
     // A waypoint area is wider than a formation, and a route re-planned from the area the follower

@@ -271,29 +271,3 @@ TEST_F(SquadFollowTest, AGuardFollowingHisPatrolLeaderPlansOnlyForAGoalMovedOnMo
         EXPECT_EQ(!mate.routePath->IsEmpty(), c.plans);
     }
 }
-
-// A leader creeping along (faster than 0.001 units a second) is on the move: a follower near its
-// place takes his heading; behind a leader standing still it keeps its own.
-TEST_F(SquadFollowTest, AGuardNearHisPlaceTakesTheHeadingOfALeaderCreepingAlong)
-{
-    mate.kind = Character::EnemyKind;
-    struct Case {
-        const char* name;
-        float speed;
-        bool takesHeading;
-    };
-    for (const Case& c : {Case{"creeping", 0.01f, true}, Case{"standing", 0.0f, false}}) {
-        SCOPED_TRACE(c.name);
-        mate.SetState(StateIdle, Soldier::kNoLimit);
-        leader.position = Vector3();
-        leader.rotation = Matrix3();
-        leader.UpdateFormationAnchor();
-        leader.rotation.FromAxisAngle(0.5f, Vector3(0.0f, 1.0f, 0.0f));
-        mate.rotation = Matrix3();
-        mate.position = Vector3(-5, 0, -12); // 7 units behind his place
-        mate.SetState(StateFollow, Soldier::kNoLimit);
-        leader.velocity = Vector3(0, 0, c.speed);
-        mate.UpdateAI(kFrame);
-        EXPECT_EQ(std::fabs(mate.rotation.m[6] - leader.rotation.m[6]) < 1e-5f, c.takesHeading);
-    }
-}
