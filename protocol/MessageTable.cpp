@@ -255,7 +255,8 @@ constexpr MessageRow Rows[] = {
     // A player's item dropped goes through the host to the others; the host's own drop, and its
     // word that a vehicle is destroyed, go to its clients.
     FromClient<DropItemRecord>(DropItem, DropItem, 3),
-    FromClient<AlarmRecord>(Alarm, AlarmHost, 8),
+    // A player's alarm sounds where the host's word says so, the puller's machine too.
+    FromClient<AlarmRecord>(Alarm, AlarmHost, 8).RelayTo(All),
     FromClient<SquadMemberMoveRecord>(SquadMemberMove, SquadMemberMoveHost, 26).Stamped().Send(1, 1, 2)
         .RelayWith(2),
     FromClient<SecondaryUseRecord>(SecondaryUse, SecondaryUseHost, 60).Stamped(),

@@ -435,7 +435,9 @@ void Soldier::FollowGoal(float elapsed, bool squad)
         }
     } else {
         const float moved = goal.DistanceSquared(destination.lastGoal);
-        if ((destination.replan && moved > 2500.0f) || moved > 1600.0f || (destination.replan && routePath->IsEmpty())) {
+        // Planned afresh once the goal has moved on 40 units; until then, and with no route yet,
+        // the follower makes straight for its goal.
+        if (moved > 1600.0f) {
             behaviourFlag = PlanRouteTo(goal, nullptr) ? 1 : 0;
             if (behaviourFlag && vehicle) {
                 // A vehicle drives where walkers' routes do not lead: its followers make straight

@@ -257,6 +257,9 @@ void Soldier::UpdateFormationLeader()
         if (position.DistanceSquared(formation->anchor) > 25.0f) {
             formation->anchor = position;
             formation->movedSquared = 0.0f;
+            // A new anchor ends any hold the squad was put on: the followers take their places
+            // round the leader where he now stands.
+            formation->holdPositions = 0;
             forEachMember([&](Soldier& s) {
                 s.followSlack = 3.0f * Draw();
                 s.reanchor = 1;

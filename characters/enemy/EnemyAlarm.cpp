@@ -22,11 +22,14 @@ void TriggerAlarm(GameObject* alarm, bool notify)
     if (!alarm)
         return;
     if (notify) {
-        // Sounded here at once; the host passes a player's alarm on to the others.
-        if (IsNetworkServerActive())
+        if (IsNetworkServerActive()) {
             LevelSession().Send(AlarmRecordOf(alarm), protocol::Direction::Clients());
-        else if (IsNetworkGame())
+        } else if (IsNetworkGame()) {
+            // The host sounds it and tells every machine, this one too: it sounds here then, at
+            // the same moment as everywhere else.
             LevelSession().Send(AlarmRecordOf(alarm), protocol::Direction::Server());
+            return;
+        }
     }
     {
         for (Character* character : RunningLevel::Scene().Characters()) {

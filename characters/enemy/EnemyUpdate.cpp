@@ -229,8 +229,9 @@ void Enemy::Update(float elapsed)
     const float previousRating = target.rating;
     Sense();
     AnnounceContact();
-    if (TargetIsCharacter() && (target.target != previousTarget ||
-                                (previousRating < kClearSight && target.rating > kClearSight)))
+    if ((TargetIsCharacter() && target.target != previousTarget) ||
+        (target.target && target.target == previousTarget && previousRating < kClearSight &&
+         target.rating > kClearSight))
         choosePosture = 1;
 
     Decide(elapsed);
@@ -251,7 +252,7 @@ void Enemy::Update(float elapsed)
     }
     underAttack = 0;
     shotAt = 0;
-    AppendDebug("Enemy (GameObject: %d)\n", int(GetID()));
+    DebugPrint(true, false, -1, "Enemy (GameObject: %d)\n", int(GetID()));
 
     if (loadCountdown > 0.0f || cameraDistanceSquared < viewDistanceSquared || IsRiding())
         Character::Update(elapsed);

@@ -98,16 +98,15 @@ void Animal::Sense()
 {
     float strongestSight = 0.0f;
     const bool tank = HoldsVehicle() && VehicleTypeOf(heldItem) == 1;
-    if (HoldsVehicle() && !tank)
-        senseTimer = 1.0f;
     const bool alarmTargeted = target.target && target.target->objectType == kAlarmObjectType;
     if (!(squadDistanceSquared < farDistanceSquared) || senseTimer > 0.0f || state == StateCower ||
         stunTime > 0.0f || alarmTargeted) {
         awareness = 0.0f;
         return;
     }
+    // A rider in a vehicle looks about once a second.
     if (!debugOutput)
-        senseTimer = senseInterval;
+        senseTimer = HoldsVehicle() && !tank ? 1.0f : senseInterval;
     AimSensor(tank);
     const float range = GetWeaponRangeSquared();
     const std::vector<Character*> everyone = RunningLevel::Scene().Characters();
@@ -163,6 +162,8 @@ void Animal::Update(float elapsed)
     UpdateDistances();
     if (health <= 0) {
         UpdateDeadBody(elapsed, deathTimer);
+        // Its pack goes on under another at once, not only once the body lies still.
+        HandOverFormation();
         return;
     }
     ForgetVanishedTarget();
@@ -183,9 +184,6 @@ void Animal::Update(float elapsed)
     Announce();
     DecideFight(squadDistanceSquared < farDistanceSquared, AlarmResponder | StationaryPatrol);
     Soldier::UpdateAI(elapsed);
-    TakeBehaviourRestart();
-    underAttack = 0;
-    shotAt = 0;
-    AppendDebug("Enemy(Animal) (GameObject: %d)\n", int(GetID()));
+    DebugPrint(true, false, -1, "Enemy(Animal) (GameObject: %d)\n\n", int(GetID()));
     Character::Update(elapsed);
 }

@@ -321,8 +321,9 @@ void RegisterHostCombat(protocol::Dispatcher& dispatcher, const HandlerLinks& li
     // dedicated host's client loop without a client.
     dispatcher.OnPair<protocol::DamageRecord>(HostReport<protocol::DamageRecord>(
         links, [](Message&, const auto& record, std::uint16_t actor) { return ApplyDamage(record, actor, false); }));
-    // Hits, deaths and alarms: their sender applied them as it sent them; the host applies a
-    // player's and passes it on to the others.
+    // Hits and deaths: their sender applied them as it sent them; the host applies a player's and
+    // passes it on to the others. A player's alarm waits for the host: applied here and passed on
+    // to every client, the puller's too.
     dispatcher.OnPair<protocol::DamageReportRecord>(HostPair<protocol::DamageReportRecord>(
         links, [](Message&, const auto& record, std::uint16_t actor) { return ApplyHitDamage(record, actor, true); }));
     dispatcher.OnPair<protocol::DeathRecord>(HostPair<protocol::DeathRecord>(

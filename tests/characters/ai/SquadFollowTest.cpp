@@ -71,6 +71,11 @@ protected:
         mate.SceneNode::UpdateTransform(kFrame);
     }
 
+    static float FlatDistanceSquared(const Vector3& a, const Vector3& b)
+    {
+        return (a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z);
+    }
+
     float Behind() const
     {
         return std::hypot(leader.position.x - mate.position.x, leader.position.z - mate.position.z);
@@ -203,4 +208,66 @@ TEST_F(SquadFollowTest, AMateSteppingAsideNearTheMapsEdgeStaysOnTheMap)
     }
     EXPECT_GE(steps, 10) << "the steps aside grew wider than the map";
     EXPECT_LE(farthest, half);
+}
+
+// Put on hold (the player took another of the squad in hand), the mates keep their places until
+// their leader has set up a new anchor: walked on more than 5 units and stopped, whether or not
+// he went past their slack.
+TEST_F(SquadFollowTest, MatesOnHoldTakeTheirPlacesAgainOnceTheirLeaderStopsAtANewAnchor)
+{
+    struct Case {
+        const char* name;
+        int frames; // walked north at 8 units a second, then stood
+        bool newPlaces;
+    };
+    for (const Case& c : {Case{"4 units: still on hold", 15, false}, Case{"6 units: a new anchor", 23, true},
+                          Case{"9 units: past his slack as well", 34, true}}) {
+        SCOPED_TRACE(c.name);
+        leader.position = Vector3();
+        leader.UpdateFormationAnchor();
+        mate.SetState(StateIdle, Soldier::kNoLimit);
+        mate.position = Vector3(-5, 0, -5);
+        mate.SetState(StateFollow, Soldier::kNoLimit);
+        Frame(0.0f);
+        mate.followSlack = 2.5f; // not passed by 6 units of walking
+        leader.formationLink->formation->holdPositions = 1;
+        const Vector3 before = mate.goalPosition;
+        for (int i = 0; i < c.frames; ++i)
+            Frame(8.0f);
+        for (int i = 0; i < 10; ++i)
+            Frame(0.0f);
+        if (c.newPlaces) {
+            // His slot (5 left, 5 behind) round where the leader stopped, his slack ahead of it.
+            const Vector3 place = leader.position + Vector3(-5.0f, 0.0f, -5.0f + mate.followSlack);
+            EXPECT_LT(FlatDistanceSquared(mate.goalPosition, place), 0.01f)
+                << "goal " << mate.goalPosition.x << ", " << mate.goalPosition.z << "; place " << place.x << ", "
+                << place.z;
+        } else {
+            EXPECT_LT(FlatDistanceSquared(mate.goalPosition, before), 0.01f) << "the mate keeps his place";
+        }
+    }
+}
+
+// A follower that is no squad mate (a guard of a patrol) plans its way once its goal lies more
+// than 40 units from where it last planned to; nearer, it makes straight for its goal.
+TEST_F(SquadFollowTest, AGuardFollowingHisPatrolLeaderPlansOnlyForAGoalMovedOnMoreThan40Units)
+{
+    mate.kind = Character::EnemyKind;
+    struct Case {
+        const char* name;
+        float ahead; // how far north of the last planned goal (the origin) the leader stands
+        bool plans;
+    };
+    for (const Case& c : {Case{"30 units on", 30.0f, false}, Case{"50 units on", 50.0f, true}}) {
+        SCOPED_TRACE(c.name);
+        mate.SetState(StateIdle, Soldier::kNoLimit);
+        mate.routePath->RemoveAll();
+        mate.destination = SoldierDestination();
+        leader.position = Vector3(0, 0, c.ahead);
+        leader.UpdateFormationAnchor();
+        mate.position = Vector3(-5, 0, c.ahead - 20.0f);
+        mate.SetState(StateFollow, Soldier::kNoLimit);
+        Frame(0.0f);
+        EXPECT_EQ(!mate.routePath->IsEmpty(), c.plans);
+    }
 }

@@ -266,3 +266,41 @@ TEST_F(DogTargetChoiceTest, AFarDogJustLoadedIsNotDrawnWhereAFarNeutralIs)
         everyone.clear();
     }
 }
+
+// A dog charging at a target no route leads to plans once and then runs at it as it stands: it
+// plans again only once the target has moved on, not every frame.
+TEST_F(DogTargetChoiceTest, ADogWithNoRouteToItsTargetDoesNotPlanEveryFrame)
+{
+    Character intruder;
+    intruder.kind = Character::SquadKind;
+    intruder.position = Vector3(0, 0, 60);
+    Animal& dog = MakeDog();
+    Give(dog, "Dog Bite", CarriedItem::Weapon, true);
+    dog.alerted = true;
+    dog.firstContact = 0;
+    dog.SetTarget(&intruder, 20000.0f, true);
+    levelFake.graph = nullptr; // no waypoints: every plan fails
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        dog.senseTimer = 10.0f; // the rating stays as set
+        dog.Update(0.05f);
+        ASSERT_EQ(dog.state, StateChargeAttack) << Soldier::StateName(dog.state);
+        EXPECT_EQ(dog.target.replan, 0) << "asked to plan again at once";
+        EXPECT_LT(dog.target.lastSeen.DistanceSquared(intruder.position), 1.0f) << "where it planned to";
+    }
+    dog.ClearTarget();
+}
+
+// The dog that leads a pack passes the lead on as it falls, not only once its body lies still.
+TEST_F(DogTargetChoiceTest, AFallenPackLeaderHandsTheLeadOnAtOnce)
+{
+    Animal& leader = MakeDog();
+    Animal& follower = MakeDog(Vector3(5, 0, 0));
+    leader.SetFormation("Ranger File.for");
+    follower.JoinFormationOf(&leader);
+    ASSERT_TRUE(leader.LeadsFormation());
+    leader.health = 0;
+    leader.Update(0.05f);
+    EXPECT_EQ(leader.formationLink, nullptr);
+    EXPECT_TRUE(follower.LeadsFormation());
+}

@@ -126,3 +126,56 @@ TEST_F(EnemyDecisionTest, ACalmEnemyPatrolsFollowsOrStandsAndAFinishedSearchDrop
     EXPECT_FALSE(guard.alerted);
     EXPECT_NEAR(waited, 5.0f, 0.2f);
 }
+
+namespace {
+
+// Something on the event list the enemies rate as the test says (a lure they may fight).
+class RatedLure : public GameObject {
+public:
+    RatedLure() { objectType = 4; }
+    float GetTargetRating(GameObject*, const Stimulus*, float) override { return rating; }
+    float rating = 0.0f;
+};
+
+} // namespace
+
+// The fight posture is chosen again when the target kept comes into clear sight (its rating
+// rising past 10000), whatever the target is: here a lure on the event list.
+TEST_F(EnemyDecisionTest, ThePostureIsChosenAgainWhenTheTargetKeptComesIntoClearSight)
+{
+    Character lookout;
+    lookout.kind = Character::SquadKind;
+    lookout.position = Vector3(0, 0, 30);
+    squads = {{&lookout}}; // near enough for the enemy to sense every frame
+    RatedLure lure;
+    lure.position = Vector3(0, 0, 30);
+    MissionEventView entry;
+    entry.object = &lure;
+    entry.countdown = 3.0f;
+    levelFake.eventList = {entry};
+    struct Case {
+        const char* name;
+        float ratingBefore;
+        float ratingAfter; // what the frame's sensing rates it
+        std::uint8_t expected;
+    };
+    for (const Case& c : std::vector<Case>{{"comes into clear sight", 500, 20000, 1},
+                                           {"heard louder, still out of sight", 500, 5000, 0},
+                                           {"in clear sight all along", 15000, 20000, 0}}) {
+        SCOPED_TRACE(c.name);
+        Enemy& enemy = MakeEnemy();
+        Give(enemy, "Rifle", CarriedItem::Weapon, true);
+        enemy.firstContact = 0;
+        enemy.firstSight = 0;
+        enemy.SetTarget(&lure, c.ratingBefore, true);
+        lure.rating = c.ratingAfter;
+        enemy.senseTimer = 0.0f;
+        enemy.Update(0.05f);
+        ASSERT_EQ(enemy.target.target, &lure);
+        ASSERT_EQ(enemy.target.rating, c.ratingAfter) << "sensed this frame";
+        EXPECT_EQ(enemy.choosePosture, c.expected);
+        enemy.DropTarget();
+        everyone.clear();
+    }
+    levelFake.eventList.clear();
+}

@@ -274,7 +274,8 @@ TEST_F(EnemyRulesTest, TheAlarmCallsTheEnemiesWithin250UnitsAndIsToldToTheOthers
     SessionFake session;
     session.connected = true;
     std::vector<std::pair<std::int16_t, bool>>& sent = session.alarmsSent;
-    // A client's alarm sounds at once and goes to the server; the host's to its clients.
+    // The host's alarm sounds at once and goes to its clients; a client's only goes to the host,
+    // and sounds when the host's word comes back (as it does on every other machine).
     for (const bool hosting : {false, true}) {
         SCOPED_TRACE(hosting ? "host" : "client");
         session.hosting = hosting;
@@ -286,6 +287,14 @@ TEST_F(EnemyRulesTest, TheAlarmCallsTheEnemiesWithin250UnitsAndIsToldToTheOthers
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].first, alarm.GetID());
         EXPECT_EQ(sent[0].second, hosting);
+        if (!hosting) {
+            EXPECT_EQ(near.alarmTarget, nullptr) << "not before the host's word";
+            EXPECT_EQ(near.roles, Character::AlarmResponder);
+            EXPECT_TRUE(sounded.empty());
+            sent.clear();
+            TriggerAlarm(&alarm, false); // the host's word
+            EXPECT_TRUE(sent.empty());
+        }
         EXPECT_EQ(near.alarmTarget, &alarm);
         EXPECT_EQ(near.roles & Character::AlarmResponder, 0);
         EXPECT_EQ(far.alarmTarget, nullptr);

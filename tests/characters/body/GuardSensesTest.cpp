@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "characters/ai/WaypointGraph.h"
@@ -163,4 +164,54 @@ TEST_F(GuardSensesTest, AChargingDogRunsItsRouteAndGoesStraightAtTheTargetOnlyWh
     dog.UpdateAI(0.05f);
     EXPECT_LT(std::fabs(dog.turnAngle), 0.01f);
     levelFake.graph = nullptr;
+}
+
+// A guard at the wheel of a car looks about once a second: as it sits in and again a second
+// later, not between. A dog at the wheel looks as an enemy does.
+TEST_F(GuardSensesTest, AGuardAtTheWheelOfACarLooksAboutOnceASecond)
+{
+    struct Guard {
+        const char* what;
+        std::function<Soldier&()> make;
+    };
+    const Guard guards[] = {{"enemy", [this]() -> Soldier& { return MakeEnemy(); }},
+                            {"dog", [this]() -> Soldier& { return MakeDog(); }}};
+    const Vector3 nowhere(-1000.0f, -1000.0f, -1000.0f);
+    for (const Guard& g : guards) {
+        SCOPED_TRACE(g.what);
+        Soldier& guard = g.make();
+        Give(guard, "Jeep", CarriedItem::Vehicle, true).health = 100;
+        struct Step {
+            float elapsed;
+            bool looks;
+        };
+        const Step steps[] = {{0.02f, true}, {0.5f, false}, {0.4f, false}, {0.2f, true}, {0.3f, false}};
+        float clock = 0.0f;
+        for (const Step& s : steps) {
+            clock += s.elapsed;
+            guard.sensor.eyePosition = nowhere;
+            guard.Update(s.elapsed);
+            EXPECT_EQ(guard.sensor.eyePosition != nowhere, s.looks) << "at " << clock << " s";
+        }
+    }
+}
+
+// With the AI's debug output on, a guard's frame shows its line in that frame's text, and leaves
+// nothing over to show at the head of the next frame's.
+TEST_F(GuardSensesTest, AGuardsDebugLineShowsInItsOwnFrame)
+{
+    struct Guard {
+        const char* what;
+        std::function<Soldier&()> make;
+    };
+    const Guard guards[] = {{"enemy", [this]() -> Soldier& { return MakeEnemy(); }},
+                            {"dog", [this]() -> Soldier& { return MakeDog(); }}};
+    for (const Guard& g : guards) {
+        SCOPED_TRACE(g.what);
+        Soldier& guard = g.make();
+        guard.debugOutput = true;
+        guard.Update(0.02f);
+        guard.Update(0.02f);
+        EXPECT_EQ(std::string(guard.debugText), "") << "left over for the next frame";
+    }
 }

@@ -383,7 +383,7 @@ TEST_F(GameRecordHandlersTest, AlarmsTriggersAndDestroyedObjectsFollowTheRecords
     EXPECT_EQ(loops.ToHost(asked, kPlayerSlot).outcome, Outcome::Handled) << loops.AllLines();
     EXPECT_GT(alarm->timer, 0.0f);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].slot, kPlayerSlot) << "the asker sounded his alarm as he pulled it";
+    EXPECT_EQ(sent[0].slot, protocol::NoPlayer) << "the puller hears of his alarm from the host, as the others do";
 
     TriggerProp* trigger = FindTrigger(4);
     ASSERT_NE(trigger, nullptr);

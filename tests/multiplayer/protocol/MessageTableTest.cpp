@@ -91,6 +91,7 @@ TEST(MessageTableTest, SendParametersAndRelaysAsTheProtocolGivesThem)
         {145, 1, 3, 0, Relay::All, -1},
         {140, 1, 3, 0, Relay::ByDistance, 2},
         {185, 1, 3, 0, Relay::AllExceptSender, -1}, // a drop: its dropper has dropped it already
+        {188, 1, 3, 0, Relay::All, -1},             // an alarm: it sounds at its puller's on the host's word
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
