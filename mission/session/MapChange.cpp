@@ -18,7 +18,6 @@
 #include "characters/level/NetworkSession.h"
 #include "mission/session/MissionNetwork.h"
 #include "protocol/SessionRecords.h"
-#include "renderer/Device.h"
 #include "platform/net/NetClock.h"
 #include "platform/os/Clock.h"
 
@@ -123,38 +122,9 @@ bool MissionMatch::EnterMap(const char* path)
     return level.world && level.running;
 }
 
-namespace {
-
-// Over a level, the download screen clears to black rather than to the level's sky; the level's
-// colour comes back however the download ends.
-class BlackClearScope {
-public:
-    BlackClearScope(Device* device, bool levelPresent) : device(levelPresent ? device : nullptr)
-    {
-        if (!this->device)
-            return;
-        this->device->GetClearColor(&saved);
-        this->device->SetClearColor(0xFF000000u);
-    }
-    ~BlackClearScope()
-    {
-        if (device)
-            device->SetClearColor(saved);
-    }
-    BlackClearScope(const BlackClearScope&) = delete;
-    BlackClearScope& operator=(const BlackClearScope&) = delete;
-
-private:
-    Device* device;
-    std::uint32_t saved = 0;
-};
-
-} // namespace
-
 bool MissionJoin::ShowDownloadScreen()
 {
     Application* application = Application::Instance();
-    const BlackClearScope black(application->GetDevice(), life.IsLevelPresent());
     // The download goes on without its screen when the picture cannot be read.
     std::optional<JoinScreen> screen;
     try {
