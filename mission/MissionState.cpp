@@ -844,12 +844,13 @@ void MissionState::Update()
     const float frameTime = FrameTime();
     if (match.UpdateSession())
         return;
+    // The votes and the respawns are the session's: they run on while no level is present.
+    SessionRules(*this, match, squads, voting, controls).Update();
     if (!level.present || !level.world)
         return;
     roster.ReadFriendlyFireSettings(match.Rules());
     // The typed line blinks and takes its role colour also while the game stands paused.
     ChatLine::Instance().Update();
-    SessionRules(*this, match, squads, voting, controls).Update();
 
     if (missionResult != MissionResult::Running)
         UpdateOutcomeCamera(frameTime);

@@ -512,8 +512,8 @@ public:
     int RunningCampaignKind() const;
     // The battle map's title and goal over the paused mission.
     void DrawBattleGoal();
-    // The full-screen overlay that darkens the game under the escape menu and the screens it
-    // opens, outside network games.
+    // The full-screen overlay that darkens the game under the escape menu: outside network games
+    // while the mission runs, in every game once it has ended.
     void DrawMenuShade();
     // The HUD's two timers. The formation chooser runs down by the seconds and, run out, makes
     // the highlighted formation the squad's; the item panel runs down by the milliseconds and,

@@ -110,6 +110,7 @@ void MissionState::InstallScreens(Screens screens)
 {
     links.hooks.returnToMainMenu = std::move(screens.mainMenu);
     links.hooks.openEscapeMenu = std::move(screens.escapeMenu);
+    links.hooks.isEscapeMenuCurrent = std::move(screens.escapeMenuCurrent);
     links.hooks.openCampaignScreen = std::move(screens.campaignScreen);
     links.hooks.openDebriefing = std::move(screens.debriefing);
     session.playlistCount = std::move(screens.playlistCount);

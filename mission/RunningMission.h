@@ -100,6 +100,8 @@ public:
         // The way back to the main menu (without it the program quits on leaving).
         std::function<void()> mainMenu;
         std::function<void()> escapeMenu;
+        // Whether the escape menu is the current screen: the game under it is darkened.
+        std::function<bool()> escapeMenuCurrent;
         // The campaign screen a saved game of a running campaign comes back to, by its kind.
         std::function<void(int kind)> campaignScreen;
         std::function<void(bool networkGame, const std::string& nextMap)> debriefing;

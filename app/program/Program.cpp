@@ -238,6 +238,7 @@ bool ChooseFirstScreen(const ProgramArguments& arguments, ProgramState& program,
     screens.mainMenu = [&table] { table.GoTo(ScreenId::MainMenu); };
     EscMenu* escMenu = table.Get<EscMenu>();
     screens.escapeMenu = [application, escMenu] { application->SetState(escMenu); };
+    screens.escapeMenuCurrent = [application, escMenu] { return application->GetState() == escMenu; };
     screens.campaignScreen = [&table](int kind) { OpenCampaignScreen(table.Context(), kind); };
     screens.debriefing = [&table](bool networkGame, const std::string& nextMap) {
         table.Get<Debrief>()->multiplayerLink = networkGame;

@@ -333,7 +333,7 @@ void DrawCharacterSheet(MissionState& mission, const HudFrame& frame)
     }
 }
 
-// The formation chooser over the item box: the highlighted formation's name and its points.
+// The formation chooser at the bottom right: the highlighted formation's name and its points.
 void DrawFormationChooser(MissionState& mission, const HudFrame& frame)
 {
     Device* device = frame.device;
@@ -342,7 +342,7 @@ void DrawFormationChooser(MissionState& mission, const HudFrame& frame)
     const FormationIcon& icon = mission.hud.formationIcons[mission.controls.formationDisplayIndex];
     if (Sprite* backdrop = FindHudSprite(mission.hud.hudSprites, "formation.tga")) {
         const int x = width - Hud::FormationChooserRight - backdrop->GetDrawnTextureWidth();
-        const int y = height - Hud::ItemBoxBottom - Hud::FormationChooserGap - backdrop->GetDrawnTextureHeight();
+        const int y = height - backdrop->GetDrawnTextureHeight();
         DrawSpriteAt(device, backdrop, x, y);
         if (courier) {
             const bool current = mission.controls.formationDisplayIndex == mission.hud.currentFormation;

@@ -131,9 +131,13 @@ void MissionState::DrawBattleGoal()
 
 void MissionState::DrawMenuShade()
 {
-    Application* application = Application::Instance();
-    Device* device = application->GetDevice();
-    if (!device || !hud.screenOverlay || session.IsNetworkGame() || !application->IsInMenu())
+    Device* device = Application::Instance()->GetDevice();
+    if (!device || !hud.screenOverlay || !links.hooks.isEscapeMenuCurrent || !links.hooks.isEscapeMenuCurrent())
+        return;
+    // Only the escape menu darkens the game under it (the save, load and other screens over the
+    // game show it as it is); while the mission runs, a network game stays undarkened for the
+    // game going on under the menu.
+    if (missionResult == MissionResult::Running && session.IsNetworkGame())
         return;
     Sprite& shade = *hud.screenOverlay;
     shade.x = shade.y = 0;

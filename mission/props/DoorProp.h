@@ -43,6 +43,9 @@ public:
     float angle = 0.0f; // radians
     float speed = 1.0f;
     std::int32_t number = 10;
+    // A saved game's placement value for the door, kept as it was read so that it is written back
+    // unchanged.
+    std::int32_t placement = 0;
     std::unique_ptr<Sound3D> openSound, closeSound;
     MapObject* object = nullptr;
     Matrix3 baseRotation;

@@ -410,8 +410,9 @@ bool MissionSquads::IsSquadDefeated(const Squad* squad) const
 bool MissionSquads::IsSquadReadyToRespawn(const Squad* squad) const
 {
     const Squad* which = squad ? squad : roster.localSquad;
-    if (!which || !session.IsNetworkGame())
-        return false; // respawning is a rule of the network game modes
+    const GameMode* mode = host.Mode();
+    if (!which || !mode || !mode->CanRespawn())
+        return false; // respawning is a rule of the game modes
     bool lives = false;
     for (int i = 0; i < which->GetMemberCount(); ++i) {
         const Player* member = which->GetMember(i);

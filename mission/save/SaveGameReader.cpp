@@ -716,11 +716,12 @@ void SaveGameReader::ReadMapObjects(SaveStream& stream)
             throw q3DError("Saved game: the door record at offset %u is of library entry %u, the map's door of entry %u",
                            unsigned(libraryAt), unsigned(library), unsigned(SaveGameWriter::DoorLibraryIndex(*door)));
         stream.ReadVector3("door's position");
-        stream.ReadInt32();
+        const std::int32_t placement = stream.ReadInt32();
         const Matrix3 base = stream.ReadMatrix3("door's rotation");
         const float angle = stream.ReadFloat("door's angle");
         const float speed = stream.ReadFloat("door's speed");
         door->number = number;
+        door->placement = placement;
         door->speed = speed;
         door->baseRotation = base;
         door->SetID(id);

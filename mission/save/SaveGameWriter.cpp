@@ -289,7 +289,7 @@ void SaveGameWriter::WriteMapObjects(SaveStream& stream)
         stream.WriteUInt16(door->GetStoredID());
         stream.WriteUInt16(DoorLibraryIndex(*door));
         stream.WriteVector3(door->object ? door->object->GetPosition() : Vector3());
-        stream.WriteInt32(0);
+        stream.WriteInt32(door->placement);
         stream.WriteMatrix3(door->baseRotation);
         stream.WriteFloat(door->angle);
         stream.WriteFloat(door->speed);

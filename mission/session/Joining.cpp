@@ -17,15 +17,22 @@
 #include "platform/os/Clock.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 void MissionJoin::FailJoin(const char* shown, const char* logged, std::uint32_t shownMs)
 {
     LogToEngine("%s", logged);
+    AbandonJoin();
+    ShowFailure(shown, shownMs);
+}
+
+void MissionJoin::AbandonJoin()
+{
     life.EndSession();
     session.clientRequested = false;
     session.serverRequested = false;
     life.ReturnToMainMenu();
-    ShowFailure(shown, shownMs);
 }
 
 void MissionJoin::ShowFailure(const char* text, std::uint32_t shownMs)
@@ -181,11 +188,14 @@ bool MissionJoin::CheckReceivedItems()
     const std::vector<std::string> missing = MissingItemDefinitions(MissionSession::DownloadFolder, HasLocalDataFile);
     if (missing.empty())
         return true;
-    // Every missing one is logged; the first is shown.
-    for (std::size_t i = 1; i < missing.size(); ++i)
-        LogToEngine("Missing weapon definition %s.", missing[i].c_str());
-    char text[320];
-    std::snprintf(text, sizeof text, "Missing weapon definition %s.", missing.front().c_str());
-    FailJoin(text, text);
+    // Every missing one is logged and shown, so that the player learns at once all he lacks.
+    std::vector<std::string> texts;
+    for (const std::string& name : missing) {
+        texts.push_back("Missing weapon definition " + name + ".");
+        LogToEngine("%s", texts.back().c_str());
+    }
+    AbandonJoin();
+    for (const std::string& text : texts)
+        ShowFailure(text.c_str());
     return false;
 }

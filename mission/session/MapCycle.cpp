@@ -169,6 +169,9 @@ bool MissionMatch::UpdateSession()
         life.EndSession();
         return true;
     }
+    // The mode's own timers first: its forced end of the map counts in this frame's decision.
+    if (GameMode* mode = life.Mode())
+        mode->Update();
     // The match starts when its countdown has run out: the game clock from 0, on every player.
     if (start.countdownEnd != 0 && start.Remaining(SessionNow()) == 0) {
         SetStartCountdown(0);

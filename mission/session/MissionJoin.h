@@ -52,6 +52,8 @@ private:
     // Ends a join that failed: the text shown for the time given and logged, the connection and
     // the request flags dropped, the main menu shown.
     void FailJoin(const char* shown, const char* logged, std::uint32_t shownMs = 12000);
+    // The connection and the request flags dropped, the main menu shown.
+    void AbandonJoin();
     // A join's failure shown for the time given; a join the command line asked for ends the
     // program, and the text is what it ends with.
     void ShowFailure(const char* text, std::uint32_t shownMs = 12000);

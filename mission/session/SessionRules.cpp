@@ -9,8 +9,7 @@
 
 void SessionRules::Update()
 {
-    if (GameMode* mode = host.Mode()) {
-        mode->Update();
+    if (host.Mode()) {
         // The item panel stays shut through the intermission.
         if (match.IsIntermission())
             controls.pendingItemDisplayTime = 0;

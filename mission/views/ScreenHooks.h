@@ -10,6 +10,8 @@ struct ScreenHooks {
     std::function<void()> returnToMainMenu;
     // The screens Escape leads to; empty: Escape leaves the level.
     std::function<void()> openEscapeMenu;
+    // Whether the escape menu is the current screen; empty: it never is.
+    std::function<bool()> isEscapeMenuCurrent;
     std::function<void(bool networkGame, const std::string& nextMap)> openDebriefing;
     // The screen a saved game of a running campaign comes back to, by the state kind it was saved
     // in (0 the route planning, 1 the campaign screen); without it the main menu.

@@ -186,6 +186,62 @@ TEST_F(InGameScreensTest, TheEscapeMenuDarkensTheGameUnderIt)
     EXPECT_LT(shaded, paused * 0.5);
 }
 
+// Only the escape menu darkens the game under it; the save screen drawn over the game shows it as
+// it is. In a network game the menu leaves the running game undarkened, and darkens it once the
+// mission has ended.
+TEST_F(InGameScreensTest, OnlyTheEscapeMenuDarkensTheGameAndANetworkGameOnlyOnceItEnded)
+{
+    MissionState* mission = play.mission;
+    Device* device = application->GetDevice();
+    ASSERT_NE(device, nullptr);
+    const int width = device->GetTargetWidth(), height = device->GetTargetHeight();
+    mission->hud.screenFade = 0.0f;
+    Tap(SDL_SCANCODE_ESCAPE);
+    EscMenu* menu = Screens().Get<EscMenu>();
+    ASSERT_EQ(application->GetState(), menu);
+    // One frame of the current screen, drawn without running the game, and the brightness of a
+    // block of the world right of the objectives' text, below the menu's row and beside the save
+    // screen's centred panel.
+    const auto drawn = [&] {
+        device->BeginFrame(true, true);
+        application->GetState()->Draw();
+        device->EndFrame(true, true);
+        return Brightness(ReadFrame(device), width, width - 70, height / 2, 60, 100);
+    };
+    const double open = drawn();
+    menu->Press(EscMenu::SaveButton);
+    ASSERT_EQ(application->GetState(), Screens().Get<Save>());
+    const double saving = drawn();
+    Tap(SDL_SCANCODE_ESCAPE);
+    ASSERT_EQ(application->GetState(), menu);
+    EXPECT_GT(saving, 40.0);
+    EXPECT_LT(open, saving * 0.5) << "the escape menu darkens";
+
+    const struct {
+        NetworkRole role;
+        int result;
+        bool darkened;
+    } cases[] = {
+        {NetworkRole::SinglePlayer, MissionResult::Running, true},
+        {NetworkRole::SinglePlayer, MissionResult::Lost, true},
+        {NetworkRole::Host, MissionResult::Running, false},
+        {NetworkRole::Host, MissionResult::Lost, true},
+        {NetworkRole::Host, MissionResult::Won, true},
+    };
+    const NetworkRole role = mission->session.Role();
+    for (const auto& c : cases) {
+        mission->session.SetRole(c.role);
+        mission->SetMissionResult(c.result);
+        const double brightness = drawn();
+        if (c.darkened)
+            EXPECT_LT(brightness, saving * 0.5) << int(c.role) << " " << c.result;
+        else
+            EXPECT_GT(brightness, saving * 0.8) << int(c.role) << " " << c.result;
+    }
+    mission->session.SetRole(role);
+    mission->SetMissionResult(MissionResult::Running);
+}
+
 TEST_F(InGameScreensTest, ARiderHasNoLoadOrSaveAndTheGameRunsOnUnderTheMenu)
 {
     MissionState* mission = play.mission;

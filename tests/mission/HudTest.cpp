@@ -251,7 +251,7 @@ TEST_P(HudTest, TheFormationChooserAndTheItemPanelCommitWhenTheirTimersRunOut)
     EXPECT_EQ(mission->controls.pendingItem, nullptr);
 }
 
-TEST_P(HudTest, TheFormationChooserStandsWholeOnScreenAndClearOfTheItemBox)
+TEST_P(HudTest, TheFormationChooserStandsWholeInTheBottomRightCorner)
 {
     MissionState* mission = RunDemoMission();
     ASSERT_NE(mission->roster.controlledCharacter, nullptr) << Log();
@@ -265,9 +265,7 @@ TEST_P(HudTest, TheFormationChooserStandsWholeOnScreenAndClearOfTheItemBox)
         return std::pair{0, 0};
     };
     const auto [chooserWidth, chooserHeight] = spriteSize("Interface/formation.tga");
-    const auto [boxWidth, boxHeight] = spriteSize("Interface/item.tga");
     ASSERT_GT(chooserWidth * chooserHeight, 0);
-    ASSERT_GT(boxWidth * boxHeight, 0);
 
     const std::vector<std::uint32_t> plain = DrawFlat([&] { mission->DrawHUD(); });
     // Longer than the chooser's own 2 s: the HUD counts it down by the real time since its last
@@ -284,12 +282,9 @@ TEST_P(HudTest, TheFormationChooserStandsWholeOnScreenAndClearOfTheItemBox)
     // Whole: every edge of the backdrop was drawn inside the frame.
     EXPECT_EQ(right - left + 1, chooserWidth);
     EXPECT_EQ(bottom - top + 1, chooserHeight);
-    EXPECT_EQ(right, frameWidth - 138 - 1) << "its right edge keeps its place";
-    // Clear of the held item's box.
-    const int boxLeft = frameWidth - Hud::ItemBoxRight, boxTop = frameHeight - Hud::ItemBoxBottom;
-    const bool apart = right < boxLeft || left >= boxLeft + boxWidth || bottom < boxTop || top >= boxTop + boxHeight;
-    EXPECT_TRUE(apart) << "chooser " << left << "," << top << " to " << right << "," << bottom << "; item box " << boxLeft
-                       << "," << boxTop << " size " << boxWidth << "x" << boxHeight;
+    // 138 pixels in from the right edge, standing on the bottom edge.
+    EXPECT_EQ(right, frameWidth - 138 - 1);
+    EXPECT_EQ(bottom, frameHeight - 1);
 }
 
 TEST_P(HudTest, TheScoreboardDrawsItsRowsAndRulesForAHost)

@@ -461,6 +461,44 @@ TEST_F(SaveGameTest, WithoutAMissionDefinitionTheSaveHoldsNoDefinition)
     EXPECT_EQ(saved.size(), PresentAt + 1 + 256 + 6 + 4);
 }
 
+// A door's placement value in a saved game is the file's own: loaded, the game writes it back as
+// it was read.
+TEST_F(SaveGameTest, ADoorsPlacementValueIsWrittenBackAsItWasRead)
+{
+    // The demo map has no door: one is hung on a plain object of the map.
+    MapObject* hinge = nullptr;
+    for (MapObject* object = mission->level.world->GetFirstObject(); object && !hinge; object = object->next) {
+        bool plain = object->record && !object->props[MapObject::kPropSlots - 1];
+        for (int i = 0; plain && i < MissionPropTypeCount; ++i)
+            plain = !object->FindProp(MissionPropTypes[i].factory);
+        if (plain)
+            hinge = object;
+    }
+    ASSERT_NE(hinge, nullptr);
+    ASSERT_TRUE(hinge->AddProp("door 1 1 0 7"));
+    ASSERT_EQ(DoorPropList().GetCount(), 1);
+    const Sections layout = Layout();
+    int destroyables = 0;
+    for (const DestroyableProp* prop : DestroyablePropList())
+        destroyables += prop->IsDestroyable();
+    // After the flags, number, identifier, library entry and position.
+    const std::size_t placement = layout.at("map objects") + 4 + std::size_t(destroyables) * 68 + 3 + 4 + 2 + 2 + 12;
+    Bytes saved = Saved();
+    Bytes lifted = SavedWithTheSquadsLifted(*mission);
+    EXPECT_EQ(GetInt32(saved, placement), 0) << "a map's door has none of its own";
+    for (const std::int32_t value : {0x01020304, -7}) {
+        SCOPED_TRACE(value);
+        PutInt32(saved, placement, value);
+        PutInt32(lifted, placement, value);
+        ASSERT_TRUE(LoadBytes(saved)) << Log();
+        const Bytes again = Saved();
+        EXPECT_EQ(GetInt32(again, placement), value);
+        EXPECT_EQ(FirstDifferingSection(lifted, again, layout), "");
+        saved = again;
+        lifted = SavedWithTheSquadsLifted(*mission);
+    }
+}
+
 TEST_F(SaveGameTest, HostileSavesAreRefusedWithTheirMessageAndTheLevelGoesOn)
 {
     // The demo map has no door: one is hung on a plain object (no prop of the mission's) of a

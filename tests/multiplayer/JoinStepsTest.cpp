@@ -242,6 +242,25 @@ TEST_F(JoinStepsTest, AnItemOfTheHostsThatThisMachineLacksEndsTheJoin)
     EXPECT_EQ(log.Count("Missing weapon definition rifle.idf."), 0) << log.All();
 }
 
+TEST_F(JoinStepsTest, EveryItemThisMachineLacksIsShownAndLoggedOnce)
+{
+    host.files = {{"GameData/Items/railgun.idf", "unknown here"},
+                  {"GameData/Items/rifle.idf", "the host's rifle"},
+                  {"GameData/Items/plasma.idf", "unknown here too"}};
+    mission->joining.ConnectToServer();
+    EXPECT_EQ(mainMenus, 1);
+    for (const char* text : {"Missing weapon definition railgun.idf.", "Missing weapon definition plasma.idf."}) {
+        int shown = 0;
+        for (const Application::Notice& notice : Application::Instance()->GetNotices())
+            if (notice.text == text) {
+                ++shown;
+                EXPECT_EQ(notice.time, 12000) << text;
+            }
+        EXPECT_EQ(shown, 1) << text;
+        EXPECT_EQ(log.Count(text), 1) << text << "\n" << log.All();
+    }
+}
+
 TEST(ReceivedItemsTest, OnlyTheHostsItemDefinitionsWithoutALocalOneAreMissing)
 {
     const fs::path previous = fs::current_path();

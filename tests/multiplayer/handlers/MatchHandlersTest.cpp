@@ -18,6 +18,7 @@
 #include "mission/MissionState.h"
 #include "mission/drawing/HudClock.h"
 #include "mission/drawing/ModeTexts.h"
+#include "mission/modes/DeathmatchGameMode.h"
 #include "mission/modes/GameMode.h"
 #include "mission/rules/Squad.h"
 #include "mission/save/NetworkSaves.h"
@@ -31,12 +32,15 @@
 #include "multiplayer/handlers/MatchHandlers.h"
 #include "multiplayer/handlers/SaveHandlers.h"
 #include "protocol/SessionRecords.h"
+#include "renderer/Device.h"
 #include "platform/os/VirtualKeys.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -516,6 +520,44 @@ TEST_F(MatchOnDemoMissionTest, APlayerTakesBackHisPlaceInALoadedGame)
     EXPECT_EQ(mission->roster.controlledCharacter, squad->GetMember(1));
 }
 
+namespace {
+
+// A mode whose rules bring nobody back.
+class NoRespawnMode : public DeathmatchGameMode {
+public:
+    using DeathmatchGameMode::DeathmatchGameMode;
+    bool CanRespawn() const override { return false; }
+};
+
+} // namespace
+
+// A fallen squad with lives left is ready to come back only when the game's mode lets squads
+// respawn: without a mode, or under a mode that brings nobody back, it stays down.
+TEST_F(MatchOnDemoMissionTest, AFallenSquadIsReadyToRespawnOnlyWhenTheModeAllowsIt)
+{
+    Squad* squad = mission->roster.localSquad;
+    ASSERT_NE(squad, nullptr);
+    for (int i = 0; i < squad->GetMemberCount(); ++i) {
+        squad->GetMember(i)->health = 0;
+        squad->GetMember(i)->SetLives(2);
+    }
+    mission->session.SetRole(NetworkRole::Host);
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<GameMode>()> make;
+        bool ready;
+    } cases[] = {
+        {"no mode", [] { return std::unique_ptr<GameMode>(); }, false},
+        {"deathmatch", [this] { return GameMode::Make(mission->ModeParts(), GameMode::DeathmatchType); }, true},
+        {"a mode without respawns", [this] { return std::make_unique<NoRespawnMode>(mission->ModeParts()); }, false},
+    };
+    for (const auto& c : cases) {
+        mission->gameMode = c.make();
+        EXPECT_EQ(mission->squads.IsSquadReadyToRespawn(squad), c.ready) << c.name;
+    }
+    mission->gameMode.reset();
+}
+
 // The countdown in the session's frame: while it runs nobody may save or leave spectating and the
 // HUD counts it down; when it has run out the match starts with the game clock at 0.
 TEST_F(MatchOnDemoMissionTest, TheCountdownEndsInTheSessionsFrameAndStartsTheClock)
@@ -616,6 +658,49 @@ TEST_F(MatchOnDemoMissionTest, TheDownloadWaitTimesOutOnASilentHost)
     EXPECT_GE(silent.clock - 5000, MissionSession::DownloadWaitMs);
     EXPECT_TRUE(Shown("Timed out while downloading file, cancelling client connection"));
     EXPECT_FALSE(silent.connected);
+}
+
+namespace {
+
+// A host whose files all come in the first turn; it notes the clear colour the download screen
+// draws with.
+class QuickHost : public SilentHost {
+public:
+    QuickHost(MissionState& mission, Device* device) : SilentHost(mission), device(device) {}
+    void ReceivePackets() override
+    {
+        SilentHost::ReceivePackets();
+        if (device)
+            device->GetClearColor(&clearDuringWait);
+        mission.session.downloadFinished = true;
+    }
+
+    Device* device;
+    std::uint32_t clearDuringWait = 0;
+};
+
+} // namespace
+
+// Over a running level the download screen clears to black, not to the level's sky, and the
+// level's colour is back once the files are in.
+TEST_F(MatchOnDemoMissionTest, TheDownloadScreenClearsToBlackOverALevel)
+{
+    Device* device = Application::Instance()->GetDevice();
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(mission->IsLevelPresent());
+    constexpr std::uint32_t sky = 0xFF336699u;
+    device->SetClearColor(sky);
+    MissionNetwork* real = mission->GetNetwork();
+    QuickHost host(*mission, device);
+    mission->SetNetwork(&host);
+    mission->session.SetRole(NetworkRole::Client);
+    EXPECT_TRUE(mission->joining.ShowDownloadScreen());
+    mission->SetNetwork(real);
+    EXPECT_GT(host.turns, 0);
+    EXPECT_EQ(host.clearDuringWait, 0xFF000000u);
+    std::uint32_t after = 0;
+    device->GetClearColor(&after);
+    EXPECT_EQ(after, sky);
 }
 
 // In a network game a player who does not host loads no saved game of his own: the file is not

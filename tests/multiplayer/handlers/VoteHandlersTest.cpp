@@ -239,6 +239,25 @@ protected:
 
 } // namespace
 
+// The host's frame settles the votes also while no level is present (between maps): a map vote
+// whose time ran out fails then, not only once a level is back.
+TEST_F(VoteBoxRecordsTest, TheHostsFrameSettlesAVoteWhileNoLevelIsPresent)
+{
+    std::uint32_t now = kVoteNow;
+    mission->commands.votes.world.now = [&now] { return now; };
+    mission->session.SetRole(NetworkRole::Host);
+    ASSERT_FALSE(mission->IsLevelPresent());
+    ASSERT_TRUE(mission->voting.StartVote(0, 2, 1000, 255));
+    ASSERT_TRUE(mission->commands.votes.Get(2)->IsActive());
+    mission->UpdateBy(0.02f);
+    EXPECT_TRUE(mission->commands.votes.Get(2)->IsActive()) << "nobody has answered yet";
+    now += 120000;
+    mission->UpdateBy(0.02f);
+    EXPECT_FALSE(mission->commands.votes.Get(2)->IsActive());
+    EXPECT_EQ(LastNotice(), "Vote to change maps failed.");
+    mission->commands.votes.world.now = [] { return kVoteNow; };
+}
+
 TEST_F(VoteBoxRecordsTest, TeammatesVoteAmongThemselvesAndTheirVoteKicks)
 {
     mission->roster.teams[1] = mission->roster.teams[3] = 4;
