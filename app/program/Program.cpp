@@ -481,6 +481,7 @@ int StartProgram(const char* commandLine)
         program.network->UsePort(*arguments.port);
     program.network->LogDroppedRecords(arguments.logDroppedRecords);
     program.mission->session.waitRate = arguments.waitRate;
+    program.mission->session.joinAtOnce = arguments.joinAtOnce;
     program.viewFile = arguments.viewFile;
     CopyText(program.campaignName, arguments.campaignName);
     CopyText(program.mapName, arguments.mapName);

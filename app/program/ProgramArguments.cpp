@@ -182,12 +182,15 @@ const Switch switches[] = {
          a.problems.push_back(std::string("Wait rate \"") + cut + "\" for -waitrate is not a number from 1 to " +
                               std::to_string(ProgramArguments::MaximumWaitRate) + "; the waits keep the real clock.");
      }},
+    // The test harness's way past the watching at each start of a match: the player asks for his
+    // squad at once, as the tests that play on from a start expect. A player joins with fire.
+    {"-joinatonce", Value::None, [](ProgramArguments& a, const char*) { a.joinAtOnce = true; }},
     // A developer's switch: the network records dropped (of a wrong length, naming what is not
     // there) are written to the log with the reason, where a game drops them without a word.
     {"-logdrops", Value::None, [](ProgramArguments& a, const char*) { a.logDroppedRecords = true; }},
 };
 
-static_assert(sizeof switches / sizeof switches[0] == 45);
+static_assert(sizeof switches / sizeof switches[0] == 46);
 
 const Switch* FindSwitch(const char* token)
 {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-// The start-up values the program's command line carries: 40 switches of the game and four of the
-// test harness ("-port", "-viewfile", "-straightin", "-waitrate"), each compared exactly
+// The start-up values the program's command line carries: 40 switches of the game and five of the
+// test harness ("-port", "-viewfile", "-straightin", "-waitrate", "-joinatonce"), each compared exactly
 // (case-sensitive, whole token); unknown tokens are ignored and values are cut at their field's
 // limit. The settings record starts from its defaults with "No message of the day" and the server
 // name "Unnamed". A switch whose value may be left out ("-s", "-squad") takes the next token,
@@ -68,6 +68,9 @@ struct ProgramArguments {
     // many times as fast (1 to MaximumWaitRate), so that a test sees a long wait pass in seconds.
     static constexpr std::uint32_t MaximumWaitRate = 100;
     std::uint32_t waitRate = 1;
+    // "-joinatonce": the player asks for his squad at each start of a match instead of watching
+    // until he presses fire.
+    bool joinAtOnce = false;
     bool logDroppedRecords = false;
     // Values the parser refused, one log line each; the program writes them to its log.
     std::vector<std::string> problems;

@@ -40,6 +40,7 @@
 #include "media/SoundSystem.h"
 #include "mission/services/WorldCollisionScene.h"
 #include "mission/session/MissionNetwork.h"
+#include "mission/spectators/Spectators.h"
 #include "characters/level/NetworkSession.h"
 #include "protocol/SessionRecords.h"
 #include "physics/Collision.h"
@@ -578,7 +579,9 @@ void MissionState::LoadLevelSteps(std::uint32_t startStamp)
     MakeGameMode();
     StartRunning(startStamp);
     if (IsRemoteClient(session.Role())) {
-        // The host hears that this player's level is loaded; his squad comes as he asks for it.
+        // The player watches until he joins with the fire button; the host hears that his level
+        // is loaded.
+        spectators::WatchAtMatchStart(squads, roster, session.joinAtOnce);
         if (links.network && links.network->IsClientConnected())
             links.network->Session().Send(protocol::IdOnlyRecord<protocol::AutoSaveLoaded>{}, protocol::Direction::Server());
     } else if (!session.IsNetworkGame()) {

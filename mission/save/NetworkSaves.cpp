@@ -16,6 +16,7 @@
 #include "mission/session/MissionJoin.h"
 #include "mission/session/MissionResult.h"
 #include "mission/session/MissionSession.h"
+#include "mission/spectators/Spectators.h"
 #include "mission/props/TriggerProps.h"
 #include "mission/rules/Squad.h"
 #include "mission/save/SaveGameLayout.h"
@@ -253,9 +254,7 @@ void NetworkGameSaves::LoadMultiplayerAutoSave(bool reload)
                     int(counter));
     }
     roster.localTeam = 0;
-    squads.RemoveLocalSquad();
-    // The restarted match has no team choice screen: the player asks for a squad again at once.
-    roster.spectating = false;
+    spectators::WatchAtMatchStart(squads, roster, session.joinAtOnce);
     match.SetGameClock(0.0f);
     if (hosting && network && network->IsServerActive())
         network->Session().Send(protocol::ElapsedTimeRecord{.milliseconds = 0}, protocol::Direction::Clients());

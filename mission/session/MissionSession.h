@@ -87,6 +87,9 @@ public:
     // its auto-save) count the networking clock: 1 in play; the test harness's "-waitrate" raises
     // it so that a test sees a wait of minutes pass in seconds.
     std::uint32_t waitRate = 1;
+    // A player of a network game watches at each start of a match until he presses fire to join;
+    // the test harness's "-joinatonce" lets him ask for his squad at once instead.
+    bool joinAtOnce = false;
     // A moment of the networking clock as those waits count it; its differences wrap as the
     // clock's do.
     std::uint32_t WaitTime(std::uint32_t networkTime) const { return networkTime * waitRate; }

@@ -22,6 +22,13 @@
 
 namespace spectators {
 
+void WatchAtMatchStart(MissionSquads& squads, MissionRoster& roster, bool joinAtOnce)
+{
+    squads.RemoveLocalSquad();
+    if (joinAtOnce)
+        roster.spectating = false;
+}
+
 EnterVerdict EnterRule(bool connected, bool spectating, bool hasControlled, bool squadAlive)
 {
     if (!connected || spectating || !hasControlled)

@@ -14,6 +14,11 @@ class MissionSquads;
 // the mission's state; MissionState's faces of the same names carry them out.
 namespace spectators {
 
+// Each start of a match (a client's load of the level, every start and restart from the automatic
+// save) finds the player watching from the map's start: his squad, if any, goes, and he joins
+// with the fire button. `joinAtOnce` (the test harness's) has him ask for a squad at once instead.
+void WatchAtMatchStart(MissionSquads& squads, MissionRoster& roster, bool joinAtOnce);
+
 // What a dead player's Escape does.
 enum class EnterVerdict {
     NotNow,  // no network game, spectating already, or no character under control

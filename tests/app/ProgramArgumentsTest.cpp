@@ -109,6 +109,10 @@ TEST(ProgramArgumentsTest, Switches)
         {"-port with letters is ignored", "-port 60001x", [](const ProgramArguments& a) { EXPECT_FALSE(a.port); }},
         {"dropped records are logged only on asking", "-logdrops",
          [](const ProgramArguments& a) { EXPECT_TRUE(a.logDroppedRecords); }},
+        {"a player joins with fire unless the harness asks", "-s 4",
+         [](const ProgramArguments& a) { EXPECT_FALSE(a.joinAtOnce); }},
+        {"the harness's player joins at once", "-s 4 -joinatonce",
+         [](const ProgramArguments& a) { EXPECT_TRUE(a.joinAtOnce); }},
         {"-port takes the next switch and ignores it", "-port -win",
          [](const ProgramArguments& a) {
              EXPECT_FALSE(a.port);

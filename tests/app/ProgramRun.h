@@ -70,9 +70,15 @@ public:
     // program running until someone kills them.
     static constexpr std::chrono::minutes WaitLimit{5};
 
-    ProgramRun(const fs::path& folder, const std::vector<std::string>& arguments) : folder(folder)
+    // A network game's player here asks for his squad at each start of a match ("-joinatonce"),
+    // as the tests that play on from a start expect; `watching` leaves him watching until he
+    // presses fire, as a player does.
+    ProgramRun(const fs::path& folder, const std::vector<std::string>& arguments, bool watching = false)
+        : folder(folder)
     {
         std::vector<std::string> argv = {std::string(BEXAL_BIN_DIR) + "/bexal"};
+        if (!watching)
+            argv.push_back("-joinatonce");
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         std::vector<char*> pointers;
         for (std::string& argument : argv)

@@ -112,6 +112,9 @@ protected:
         mission->match.SetGameRules(&source);
         mission->SetNetwork(&network);
         mission->session.SetRole(NetworkRole::Host);
+        // The host's player plays from the start of the match, as the test harness's do, and
+        // turns spectator here by his own Escape.
+        mission->session.joinAtOnce = true;
         seedMT(5);
         markermap::WriteMarkerMap("Test/spectators.mpb",
                                   {{"multistart team1", 0.0f, 100.0f}, {"multistart team2", 0.0f, -100.0f}});
@@ -136,6 +139,7 @@ protected:
         mission->roster.spectatorForced = false;
         mission->SetNetwork(nullptr);
         mission->session.SetRole(NetworkRole::SinglePlayer);
+        mission->session.joinAtOnce = false;
         mission->match.SetGameRules(nullptr);
         mission->links.findItemDefinition = nullptr;
         MissionFixture::TearDown();

@@ -75,7 +75,7 @@ TEST_F(MapCycleProgramTest, TheHostsTimeLimitEndsTheMapAndBothCopiesGoOnToTheNex
     WritePlaylist(hostFolder);
     previous = fs::current_path();
     fs::current_path(hostFolder.path);
-    ASSERT_EQ(StartProgram((std::string("-win -w 640 -h 480 -nosound -nodinput -s 8 -port 0 -name Host -cycletime 1 "
+    ASSERT_EQ(StartProgram((std::string("-joinatonce -win -w 640 -h 480 -nosound -nodinput -s 8 -port 0 -name Host -cycletime 1 "
                                         "-skipmenu -straightin -map ") + ArenaMap).c_str()),
               ProgramStarted)
         << ReadFile("q3D.log");

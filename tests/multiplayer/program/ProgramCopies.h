@@ -51,12 +51,14 @@ protected:
     // The table of screens of the copy here, once started.
     static ScreenTable& Screens() { return Program().parts->screens; }
 
-    // This process's copy, in its own folder.
-    void StartHere(const RunFolder& folder, const std::string& switches)
+    // This process's copy, in its own folder. Its player asks for his squad at each start of a
+    // match; `watching` leaves him watching until he presses fire, as a player does.
+    void StartHere(const RunFolder& folder, const std::string& switches, bool watching = false)
     {
         previous = std::filesystem::current_path();
         std::filesystem::current_path(folder.path);
-        ASSERT_EQ(StartProgram(("-win -w 400 -h 300 -nosound -nodinput " + switches).c_str()), ProgramStarted)
+        const std::string join = watching ? "" : "-joinatonce ";
+        ASSERT_EQ(StartProgram((join + "-win -w 400 -h 300 -nosound -nodinput " + switches).c_str()), ProgramStarted)
             << ReadFile("q3D.log");
         started = true;
     }

@@ -29,7 +29,7 @@ protected:
     {
         previous = fs::current_path();
         fs::current_path(hostFolder.path);
-        ASSERT_EQ(StartProgram("-win -w 400 -h 300 -nosound -nodinput -s 8 -port 0 -name Host "
+        ASSERT_EQ(StartProgram("-joinatonce -win -w 400 -h 300 -nosound -nodinput -s 8 -port 0 -name Host "
                                "-servername \"Test Server\" -motd Welcome -respawnrate 4000"),
                   ProgramStarted)
             << ReadFile("q3D.log");

@@ -64,7 +64,7 @@ protected:
 
 TEST_F(ListedHostTest, AListedHostAnswersQueriesUntilTheSessionEnds)
 {
-    ASSERT_EQ(StartProgram("-win -w 400 -h 300 -nosound -nodinput -s 8 -port 0 -name Host "
+    ASSERT_EQ(StartProgram("-joinatonce -win -w 400 -h 300 -nosound -nodinput -s 8 -port 0 -name Host "
                            "-servername \"Listed Server\" -listongamespy"),
               ProgramStarted)
         << ReadFile("q3D.log");
@@ -96,7 +96,7 @@ TEST_F(ListedHostTest, AListedHostAnswersQueriesUntilTheSessionEnds)
 
 TEST_F(ListedHostTest, AnUnlistedHostRunsNoResponder)
 {
-    ASSERT_EQ(StartProgram("-win -w 400 -h 300 -nosound -nodinput -s 8 -port 0 -name Host -donotlistongamespy"),
+    ASSERT_EQ(StartProgram("-joinatonce -win -w 400 -h 300 -nosound -nodinput -s 8 -port 0 -name Host -donotlistongamespy"),
               ProgramStarted)
         << ReadFile("q3D.log");
     GameNetwork* network = Program().network.get();
@@ -116,7 +116,7 @@ TEST_F(ListedHostTest, ACommandLineHostThatAsksToBeListedIsOnTheMastersList)
     if (master.WaitForPort() != masterlisting::MasterPort)
         GTEST_SKIP() << "the master server's port is taken: " << master.ErrorOutput();
     // Straight into the map: the host screen, which lists a host it starts, is never shown.
-    ASSERT_EQ(StartProgram("-win -w 400 -h 300 -nosound -nodinput -s 8 -port 0 -name Host "
+    ASSERT_EQ(StartProgram("-joinatonce -win -w 400 -h 300 -nosound -nodinput -s 8 -port 0 -name Host "
                            "-servername \"Listed Server\" -listongamespy -skipmenu -straightin -map Maps/Multiplayer/arena.mpb"),
               ProgramStarted)
         << ReadFile("q3D.log");
@@ -155,7 +155,7 @@ TEST_F(ListedHostTest, AListedHostAnnouncesItsOwnPortItsMapAndItsPlayersAsTheyJo
     nettest::MasterProgram master(std::to_string(masterlisting::MasterPort).c_str());
     if (master.WaitForPort() != masterlisting::MasterPort)
         GTEST_SKIP() << "the master server's port is taken: " << master.ErrorOutput();
-    ASSERT_EQ(StartProgram("-win -w 400 -h 300 -nosound -nodinput -s 8 -port 0 -name Host "
+    ASSERT_EQ(StartProgram("-joinatonce -win -w 400 -h 300 -nosound -nodinput -s 8 -port 0 -name Host "
                            "-servername \"Moved Server\" -listongamespy -skipmenu -straightin -map Maps/Multiplayer/arena.mpb"),
               ProgramStarted)
         << ReadFile("q3D.log");
