@@ -75,13 +75,20 @@ protected:
         EXPECT_EQ(CountInLogHere(kAsked), asked) << ReadFile("q3D.log");
     }
 
-    // Fire, and the squad comes.
+    // Fire, and the squad comes. A press before the respawn wait has passed does nothing (the
+    // host's clock may still be inside it just after its start), so the player presses again
+    // every second until his soldier is there.
     static void JoinWithFire()
     {
         MissionState* mission = Program().mission;
-        HoldFireButton(std::chrono::milliseconds(100));
-        ASSERT_TRUE(TurnMainLoopUntil([&] { return mission->roster.controlledCharacter != nullptr; }))
-            << ReadFile("q3D.log");
+        const auto deadline = std::chrono::steady_clock::now() + ProgramRun::WaitLimit;
+        while (!mission->roster.controlledCharacter && std::chrono::steady_clock::now() < deadline) {
+            HoldFireButton(std::chrono::milliseconds(100));
+            const auto next = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+            while (!mission->roster.controlledCharacter && std::chrono::steady_clock::now() < next)
+                TurnMainLoop();
+        }
+        ASSERT_NE(mission->roster.controlledCharacter, nullptr) << ReadFile("q3D.log");
         EXPECT_FALSE(mission->roster.spectating);
         ASSERT_NE(mission->roster.localSquad, nullptr);
         EXPECT_EQ(mission->roster.localSquad->GetLeader(), mission->roster.controlledCharacter);
