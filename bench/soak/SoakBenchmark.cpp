@@ -153,8 +153,9 @@ class ClientCopy {
 public:
     ClientCopy(const fs::path& folder, std::vector<std::string> switches) : folder(folder)
     {
-        std::vector<std::string> argv = {std::string(BEXAL_BIN_DIR) + "/bexal", "-win", "-w", "320", "-h", "240",
-                                         "-nosound", "-nodinput"};
+        // The harness's players take their squads at each start of a match, as the soak plays on.
+        std::vector<std::string> argv = {std::string(BEXAL_BIN_DIR) + "/bexal", "-joinatonce", "-win", "-w", "320",
+                                         "-h", "240", "-nosound", "-nodinput"};
         argv.insert(argv.end(), switches.begin(), switches.end());
         std::vector<char*> pointers;
         for (std::string& argument : argv)
@@ -422,7 +423,7 @@ void BM_SoakHostAndEightClients(benchmark::State& state)
             clientFolders.push_back(std::make_unique<Folder>());
         const fs::path previous = fs::current_path();
         fs::current_path(hostFolder.path);
-        const std::string switches = "-win -w 320 -h 240 -nosound -nodinput -s " + std::to_string(clientCount + 1) +
+        const std::string switches = "-joinatonce -win -w 320 -h 240 -nosound -nodinput -s " + std::to_string(clientCount + 1) +
                                      " -port 0 -name Host -cycletime " + std::to_string(cycleMinutes) + " -skipmenu -straightin -map " + soakMap +
                                      (flagPlay ? " -numteams 2" : "");
         if (StartProgram(switches.c_str()) != ProgramStarted) {
