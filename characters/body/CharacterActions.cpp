@@ -480,15 +480,8 @@ void Character::UpdateAnimationState(float t, bool animate)
         ahead.y += 2.0f;
         behind.y += 2.0f;
         // The nearest surface below each point, a bridge's or a roof's as well as the terrain's.
-        const auto groundBelow = [world](const Vector3& from, PickResult& hit) {
-            HitResult ray;
-            ray.Clear();
-            ray.origin = from;
-            ray.direction = Vector3(0.0f, -1.0f, 0.0f);
-            return world->Pick(ray, &hit, kNoHeight, nullptr) ? hit.hitPoint.y : kNoHeight;
-        };
-        const float aheadY = groundBelow(ahead, aheadHit);
-        const float behindY = groundBelow(behind, behindHit);
+        const float aheadY = world->GetFloorHeightEx(ahead, &aheadHit, nullptr);
+        const float behindY = world->GetFloorHeightEx(behind, &behindHit, nullptr);
         if (aheadY < kNoHeight && behindY < kNoHeight) {
             const bool level = aheadHit.normal.x == 0.0f && aheadHit.normal.z == 0.0f && behindHit.normal.x == 0.0f &&
                                behindHit.normal.z == 0.0f;

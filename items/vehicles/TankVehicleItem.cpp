@@ -648,7 +648,7 @@ void TankVehicleItem::Draw(Device* device)
         treadAnimation->enabled = owner && rolling ? 1 : 0;
     }
     if (owner) {
-        PassengerVehicleItem::Draw(device);
+        VehicleItem::Draw(device);
     } else {
         // Parked, it stands as it is: the tracks, tyre smoke and exhaust of the drive are no
         // longer kept up, so they are not drawn.
